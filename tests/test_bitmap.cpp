@@ -73,7 +73,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheReferencePixels) {
         SCOPED_TRACE(C.File);
         TBitmap B;
         TResult R = B.LoadFromFile(Suite(std::string("g/") + C.File + ".bmp"));
-        ASSERT_TRUE(R) << R.Message;
+        ASSERT_TRUE(R) << R.Message();
         EXPECT_EQ(B.Width(), C.Width);
         EXPECT_EQ(B.Height(), C.Height);
         EXPECT_EQ(PixelHash(B.Picture), C.Hash);
@@ -231,7 +231,7 @@ TEST(Bmp, ClassicVariants) {
     };
     for (const TCase& C : Cases) {
         TResult R;
-        EXPECT_EQ(Decode(C.File, &R), C.Want) << C.What << ": " << R.Message;
+        EXPECT_EQ(Decode(C.File, &R), C.Want) << C.What << ": " << R.Message();
     }
 }
 

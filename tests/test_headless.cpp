@@ -12,7 +12,7 @@ namespace {
 std::vector<TScriptEvent> Script(const std::string& Text) {
     std::vector<TScriptEvent> Events;
     TResult Parsed = ParseInputScript(Text, Events);
-    EXPECT_TRUE(Parsed.Ok) << Parsed.Message;
+    EXPECT_TRUE(Parsed.Ok()) << Parsed.Message();
     return Events;
 }
 
@@ -221,7 +221,7 @@ TEST(Headless, ScriptErrorsNameTheLine) {
     for (const auto& Case : Cases) {
         std::vector<TScriptEvent> Events;
         TResult Parsed = ParseInputScript(Case.Text, Events);
-        EXPECT_FALSE(Parsed.Ok) << Case.Text;
-        EXPECT_NE(Parsed.Message.find(Case.Fragment), std::string::npos) << Parsed.Message;
+        EXPECT_FALSE(Parsed.Ok()) << Case.Text;
+        EXPECT_NE(Parsed.Message().find(Case.Fragment), std::string::npos) << Parsed.Message();
     }
 }

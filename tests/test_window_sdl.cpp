@@ -13,7 +13,7 @@ using namespace narvo;
 TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
     TResult Error;
     std::unique_ptr<TPlatform> Platform = CreateSdlPlatform(&Error);
-    ASSERT_TRUE(Platform) << Error.Message;
+    ASSERT_TRUE(Platform) << Error.Message();
     IWindow& Window = Platform->Window();
     IApplication& App = Platform->App();
     App.SetTitle("Narvo Studio 5 Runtime");

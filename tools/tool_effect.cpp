@@ -158,7 +158,7 @@ int RunEffectTool(const TArgs& Args) {
                       static_cast<unsigned long long>(Last));
         TResult Saved = SavePngFile(JoinPath(OutDir, Name), Frame, nullptr);
         if (!Saved && !Failed) {
-            std::fprintf(stderr, "narvo-tool effect: %s\n", Saved.Message.c_str());
+            std::fprintf(stderr, "narvo-tool effect: %s\n", Saved.Message().c_str());
             Failed = true;
         }
     });

@@ -16,7 +16,6 @@
 #include "system/icm_sub.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace narvo::tool {
 
@@ -37,13 +36,7 @@ class TStderrDialogs : public IDialogs {
     }
 };
 
-std::string OwnFolder() {
-    char Buffer[4096];
-    ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-    if (Length <= 0)
-        return "./";
-    return ExtractFileDir(std::string(Buffer, size_t(Length)));
-}
+std::string OwnFolder() { return ExtractFileDir(ExecutablePath("./")); }
 
 std::string Extension(const std::string& Path) {
     std::string Name = ExtractFileName(Path);
@@ -61,8 +54,8 @@ bool Decode(const std::string& Path, TLasGraphic& Picture, std::string& Why) {
     bool Loaded = false;
     if (SameTextAscii(Ext, ".bmp")) {
         TResult R = Bitmap.LoadFromFile(Path);
-        Loaded = R.Ok;
-        Why = R.Message;
+        Loaded = R.Ok();
+        Why = R.Message();
     } else {
         if (SameTextAscii(Ext, ".mag")) {
             TStderrDialogs Dialogs;
@@ -99,7 +92,7 @@ int RunImageTool(const TArgs& Args) {
     }
     TResult Saved = SavePngFile(Args[1], Picture);
     if (!Saved) {
-        std::fprintf(stderr, "narvo-tool image: %s\n", Saved.Message.c_str());
+        std::fprintf(stderr, "narvo-tool image: %s\n", Saved.Message().c_str());
         return 1;
     }
     return 0;

@@ -95,7 +95,7 @@ int Extract(const TArgs& Args) {
         if (Ok) {
             TResult Written = AtomicWriteFile(Args[3], Bytes);
             if (!Written) {
-                std::fprintf(stderr, "narvo-tool pack: %s\n", Written.Message.c_str());
+                std::fprintf(stderr, "narvo-tool pack: %s\n", Written.Message().c_str());
                 return 1;
             }
         }
@@ -142,7 +142,7 @@ int ExtractAll(const TArgs& Args) {
             continue;
         }
         if (TResult Written = AtomicWriteFile(Path, Bytes); !Written) {
-            std::fprintf(stderr, "narvo-tool pack: %s\n", Written.Message.c_str());
+            std::fprintf(stderr, "narvo-tool pack: %s\n", Written.Message().c_str());
             Status = 1;
         }
     }

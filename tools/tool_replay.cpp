@@ -10,7 +10,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <unistd.h>
 
 namespace narvo::tool {
 
@@ -100,11 +99,7 @@ bool ParseOptions(const TArgs& Args, TReplayOptions& Options) {
     return !Options.Work.empty();
 }
 
-std::string ToolDirectory() {
-    char Buffer[4096];
-    ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-    return Length > 0 ? ExtractFileDir(std::string(Buffer, size_t(Length))) : std::string();
-}
+std::string ToolDirectory() { return ExtractFileDir(ExecutablePath("")); }
 
 // One line of output: Shift-JIS text as UTF-8, line breaks written as "\n".
 std::string OneLine(std::string_view Sjis) {
@@ -141,7 +136,7 @@ void PrintDialog(const TDialogRecord& Record) {
 
 void WriteShot(IWindow& Window, const std::string& Path) {
     TResult Saved = SavePngFile(Path, Window.ReadFrame(), nullptr);
-    if (!Saved) std::fprintf(stderr, "narvo-tool replay: %s\n", Saved.Message.c_str());
+    if (!Saved) std::fprintf(stderr, "narvo-tool replay: %s\n", Saved.Message().c_str());
 }
 
 } // namespace
@@ -163,7 +158,7 @@ int RunReplayTool(const TArgs& Args) {
         TResult Parsed = ParseInputScript(*Text, Script);
         if (!Parsed) {
             std::fprintf(stderr, "narvo-tool replay: %s: %s\n", Options.Script->c_str(),
-                         Parsed.Message.c_str());
+                         Parsed.Message().c_str());
             return 2;
         }
     }

@@ -90,7 +90,7 @@ int RunTextTool(const TArgs& Args) {
         std::string Path = PagePath(Plain[1], Page);
         TResult Saved = SavePngFile(Path, Layer);
         if (!Saved) {
-            std::fprintf(stderr, "narvo-tool text: %s\n", Saved.Message.c_str());
+            std::fprintf(stderr, "narvo-tool text: %s\n", Saved.Message().c_str());
             return 1;
         }
         if (Layer.Text.empty()) break;

@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
-#include <unistd.h>
 
 namespace narvo {
 
@@ -31,13 +30,7 @@ bool HasExtension(std::string_view Name, std::string_view Extension) {
     return SameTextAscii(ExtensionOf(Name), Extension);
 }
 
-std::string OwnFolder() {
-    char Buffer[4096];
-    ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
-    if (Length <= 0)
-        return "./";
-    return ExtractFileDir(std::string(Buffer, size_t(Length)));
-}
+std::string OwnFolder() { return ExtractFileDir(ExecutablePath("./")); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "system/icm_sub.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,16 +27,6 @@ const std::string& UnknownBlockText() {
 const std::string& BrokenFileText() {
     static const std::string Text = Utf8ToSjis("ファイルが破損しています\r\n");
     return Text;
-}
-
-bool IsTrimmed(unsigned char C) { return C <= 32; }
-
-std::string_view Trim(std::string_view S) {
-    size_t B = 0;
-    while (B < S.size() && IsTrimmed(static_cast<unsigned char>(S[B]))) ++B;
-    size_t E = S.size();
-    while (E > B && IsTrimmed(static_cast<unsigned char>(S[E - 1]))) --E;
-    return S.substr(B, E - B);
 }
 
 // The same split as `TextToStringList`, walking the text with memchr so that a large
@@ -184,7 +175,7 @@ bool TNarvoFile::BuildIndex() {
         const std::string& Line = Lines_[N];
         // Most lines are commands and properties: decide those without a full classify.
         size_t First = 0;
-        while (First < Line.size() && IsTrimmed(static_cast<unsigned char>(Line[First]))) ++First;
+        while (First < Line.size() && static_cast<unsigned char>(Line[First]) <= 32) ++First;
         if (First == Line.size() || Line[First] != '<') continue;
 
         switch (ClassifyLine(Line)) {

@@ -421,7 +421,7 @@ bool pkg_finish(PkgWriter& Writer) {
     Put(Writer, "EP", 2);
     bool Ok = !Writer.Failed;
     if (Writer.AtomicOut) {
-        Ok = Ok && Writer.AtomicOut->Commit().Ok;
+        Ok = Ok && Writer.AtomicOut->Commit().Ok();
         if (!Ok)
             Writer.AtomicOut->Abort();
         Writer.AtomicOut.reset();

@@ -47,9 +47,10 @@ int TSusiePlugIn::OpenPlugIn(const std::string& Pattern) {
         const bool IsNew = CheckPlug(Plug->Path) != 0;
         // Loading an already-loaded path again only raises the library's use count;
         // the extra reference is dropped with the record below.
-        Plug->Module = TDynamicLibrary::Load(Plug->Path);
-        if (!Plug->Module)
+        TResultOr<std::unique_ptr<TDynamicLibrary>> Module = TDynamicLibrary::Load(Plug->Path);
+        if (!Module)
             continue;
+        Plug->Module = std::move(Module).TakeValue();
         Plug->GetPluginInfo = Export<SpiGetPluginInfo>(*Plug->Module, "GetPluginInfo");
         if (Plug->GetPluginInfo) {
             Plug->Version = Info(Plug->GetPluginInfo, 0);

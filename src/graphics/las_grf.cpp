@@ -52,13 +52,6 @@ constexpr TNamedColour SystemColours[] = {
 };
 constexpr uint32_t SystemColourCount = sizeof SystemColours / sizeof SystemColours[0];
 
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-}
-
 // 0x00RRGGBB from 0x00BBGGRR.
 constexpr uint32_t SwapRedBlue(uint32_t C) {
     return ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);

@@ -146,7 +146,7 @@ bool EncodeCore(png_structp Png, png_infop Info, TWriteState& State, int Width, 
 
 TResult SavePngFile(const std::string& Path, const TPicture& Picture, const uint8_t* Alpha) {
     if (Picture.Width <= 0 || Picture.Height <= 0)
-        return TResult::Failure("cannot write an empty picture to " + Path);
+        return TResult::Failure(TErrorCode::Refused, "cannot write an empty picture to " + Path);
     std::vector<uint8_t> Rgba(size_t(Picture.Width) * size_t(Picture.Height) * 4);
     for (int Y = 0; Y < Picture.Height; ++Y) {
         const uint32_t* Src = Picture.Row(Y);
@@ -162,7 +162,7 @@ TResult SavePngFile(const std::string& Path, const TPicture& Picture, const uint
     }
     TWriteState State;
     State.File = std::fopen(Path.c_str(), "wb");
-    if (!State.File) return TResult::Failure("cannot create " + Path + ": " + std::strerror(errno));
+    if (!State.File) return TResult::Failure(TErrorCode::WriteFailed, "cannot create " + Path + ": " + std::strerror(errno));
     State.Rows.resize(size_t(Picture.Height));
     for (int Y = 0; Y < Picture.Height; ++Y)
         State.Rows[size_t(Y)] = Rgba.data() + size_t(Y) * size_t(Picture.Width) * 4;
@@ -175,13 +175,13 @@ TResult SavePngFile(const std::string& Path, const TPicture& Picture, const uint
     bool Closed = std::fclose(State.File) == 0;
     if (!Ok || !Closed) {
         std::remove(Path.c_str());
-        return TResult::Failure("cannot write " + Path);
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path);
     }
     return TResult::Success();
 }
 
 TResult SavePngFile(const std::string& Path, const TLasGraphic& Graphic) {
-    if (!Graphic.ColourPlane) return TResult::Failure("cannot write an empty picture to " + Path);
+    if (!Graphic.ColourPlane) return TResult::Failure(TErrorCode::Refused, "cannot write an empty picture to " + Path);
     const uint8_t* Alpha = Graphic.MaskPlane ? Graphic.MaskPlane->Bytes.data() : nullptr;
     return SavePngFile(Path, *Graphic.ColourPlane, Alpha);
 }

@@ -72,7 +72,7 @@ struct TDib {
 };
 
 TResult Damaged(const char* Why) {
-    return TResult::Failure(std::string("damaged BMP: ") + Why);
+    return TResult::Failure(TErrorCode::Damaged, std::string("damaged BMP: ") + Why);
 }
 
 bool ValidHeaderSize(uint32_t Size) {
@@ -406,7 +406,7 @@ TResult TBitmap::LoadFromStream(const void* Data, size_t Size) {
     Picture = TPicture();
     const uint8_t* B = static_cast<const uint8_t*>(Data);
     if (!B || Size < 14 + 12 || B[0] != 'B' || B[1] != 'M')
-        return TResult::Failure("not a BMP picture");
+        return TResult::Failure(TErrorCode::Unsupported, "not a BMP picture");
     uint32_t FileSize = U32(B + 2);
     uint32_t Offset = U32(B + 10);
     // A file shorter than its header says was cut off.
@@ -421,7 +421,7 @@ TResult TBitmap::LoadFromFile(const std::string& Path) {
     std::optional<std::string> Bytes = ReadWholeFile(Path);
     if (!Bytes) {
         Picture = TPicture();
-        return TResult::Failure("cannot read " + Path);
+        return TResult::Failure(TErrorCode::Unreadable, "cannot read " + Path);
     }
     return LoadFromStream(Bytes->data(), Bytes->size());
 }
@@ -429,7 +429,7 @@ TResult TBitmap::LoadFromFile(const std::string& Path) {
 TResult TBitmap::LoadFromDib(const void* Info, size_t InfoSize, const void* Bits, size_t BitsSize) {
     Picture = TPicture();
     if (!Info || !Bits)
-        return TResult::Failure("no picture");
+        return TResult::Failure(TErrorCode::NotFound, "no picture");
     return DecodeDib(static_cast<const uint8_t*>(Info), InfoSize, InfoSize,
                      static_cast<const uint8_t*>(Bits), BitsSize, uint64_t(InfoSize) + BitsSize,
                      Picture);

@@ -4,16 +4,12 @@
 
 namespace narvo {
 
-std::unique_ptr<TDynamicLibrary> TDynamicLibrary::Load(const std::string& Path, TResult* Error) {
+TResultOr<std::unique_ptr<TDynamicLibrary>> TDynamicLibrary::Load(const std::string& Path) {
     void* Handle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!Handle) {
-        if (Error) {
-            const char* Why = dlerror();
-            *Error = TResult::Failure(Why ? Why : "cannot load " + Path);
-        }
-        return nullptr;
+        const char* Why = dlerror();
+        return TResult::Failure(TErrorCode::Unreadable, Why ? Why : "cannot load " + Path);
     }
-    if (Error) *Error = TResult::Success();
     return std::unique_ptr<TDynamicLibrary>(new TDynamicLibrary(Handle));
 }
 

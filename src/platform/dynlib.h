@@ -10,9 +10,8 @@ namespace narvo {
 
 class TDynamicLibrary {
 public:
-    // Loads the library at `Path` (UTF-8); nothing, with the reason in `Error`, when it
-    // cannot be loaded.
-    static std::unique_ptr<TDynamicLibrary> Load(const std::string& Path, TResult* Error = nullptr);
+    // Loads the library at `Path` (UTF-8), or says why it cannot be loaded.
+    static TResultOr<std::unique_ptr<TDynamicLibrary>> Load(const std::string& Path);
     ~TDynamicLibrary();
     TDynamicLibrary(const TDynamicLibrary&) = delete;
     TDynamicLibrary& operator=(const TDynamicLibrary&) = delete;

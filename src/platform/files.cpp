@@ -118,6 +118,12 @@ std::vector<std::string> FindFiles(const std::string& Dir, std::string_view Patt
     return Names;
 }
 
+std::string ExecutablePath(const std::string& Fallback) {
+    char Buffer[4096];
+    ssize_t Length = readlink("/proc/self/exe", Buffer, sizeof Buffer - 1);
+    return Length > 0 ? std::string(Buffer, size_t(Length)) : Fallback;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& Path) {
     FILE* File = std::fopen(Path.c_str(), "rb");
     if (!File) return std::nullopt;
@@ -202,7 +208,7 @@ TResult TAtomicFile::Open(const std::string& Path) {
     int Fd = mkstemp(TempPath_.data());
     if (Fd < 0) {
         TempPath_.clear();
-        return TResult::Failure("cannot create a temporary file beside " + Path + ": " +
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot create a temporary file beside " + Path + ": " +
                                 std::strerror(errno));
     }
     fchmod(Fd, 0644);
@@ -211,7 +217,7 @@ TResult TAtomicFile::Open(const std::string& Path) {
         close(Fd);
         unlink(TempPath_.c_str());
         TempPath_.clear();
-        return TResult::Failure("cannot open " + Path);
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot open " + Path);
     }
     Failed_ = false;
     return TResult::Success();
@@ -224,7 +230,7 @@ bool TAtomicFile::Write(std::string_view Bytes) {
 }
 
 TResult TAtomicFile::Commit() {
-    if (!Stream_) return TResult::Failure("no file is open");
+    if (!Stream_) return TResult::Failure(TErrorCode::WriteFailed, "no file is open");
     bool Ok = !Failed_ && std::ferror(Stream_) == 0 && std::fflush(Stream_) == 0 &&
               fsync(fileno(Stream_)) == 0;
     int Err = errno;
@@ -234,7 +240,7 @@ TResult TAtomicFile::Commit() {
         if (Ok) Err = errno;
         unlink(TempPath_.c_str());
         TempPath_.clear();
-        return TResult::Failure("cannot write " + Path_ + ": " + std::strerror(Err ? Err : EIO));
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path_ + ": " + std::strerror(Err ? Err : EIO));
     }
     TempPath_.clear();
     // Make the rename itself durable.
@@ -261,7 +267,7 @@ void TAtomicFile::Abort() {
 TResult AtomicWriteFile(const std::string& Path, std::string_view Bytes) {
     TAtomicFile File;
     if (TResult Opened = File.Open(Path); !Opened) return Opened;
-    if (!File.Write(Bytes)) return TResult::Failure("cannot write " + Path);
+    if (!File.Write(Bytes)) return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path);
     return File.Commit();
 }
 

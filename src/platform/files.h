@@ -26,6 +26,10 @@ std::vector<std::string> FindFiles(const std::string& Dir, std::string_view Patt
 
 std::optional<std::string> ReadWholeFile(const std::string& Path);
 
+// The running program's own file (UTF-8 path); the runtime library, the demo and the
+// image plug-ins are looked for beside it. `Fallback` when the system cannot say.
+std::string ExecutablePath(const std::string& Fallback = "narvo");
+
 // Folder part of a path, with a trailing "/" ("" for a bare name), and the name part.
 std::string ExtractFileDir(const std::string& Path);
 std::string ExtractFileName(const std::string& Path);

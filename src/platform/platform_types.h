@@ -1,7 +1,9 @@
-// Plain types shared by every platform service: pictures handed to and from the window,
-// the small result type of fallible platform calls, and the enumerations of input and
-// dialogs.
+// Plain types shared by every platform service: pictures handed to and from the window
+// and the enumerations of input and dialogs.
 #pragma once
+
+#include "system/check.h"
+#include "system/result.h"
 
 #include <cassert>
 #include <cstdint>
@@ -9,17 +11,6 @@
 #include <vector>
 
 namespace narvo {
-
-// Result of a platform call that can fail for reasons outside the program's control.
-// Callers test `Ok`; `Message` (UTF-8) is for people, never parsed.
-struct TResult {
-    bool Ok = true;
-    std::string Message;
-
-    static TResult Success() { return {}; }
-    static TResult Failure(std::string Why) { return {false, std::move(Why)}; }
-    explicit operator bool() const { return Ok; }
-};
 
 // A 32-bit picture, rows top-down, one uint32_t per pixel as 0x00RRGGBB (bytes B, G, R,
 // unused in memory): the layout of the frames the window presents.
@@ -33,11 +24,11 @@ struct TPicture {
         : Width(W), Height(H), Pixels(size_t(W) * size_t(H), Fill) {}
 
     uint32_t* Row(int Y) {
-        assert(Y >= 0 && Y < Height);
+        NARVO_CHECK(Y >= 0 && Y < Height);
         return Pixels.data() + size_t(Y) * size_t(Width);
     }
     const uint32_t* Row(int Y) const {
-        assert(Y >= 0 && Y < Height);
+        NARVO_CHECK(Y >= 0 && Y < Height);
         return Pixels.data() + size_t(Y) * size_t(Width);
     }
     uint32_t At(int X, int Y) const {

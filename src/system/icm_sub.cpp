@@ -8,14 +8,15 @@ namespace {
 
 constexpr char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? char(C + 32) : C; }
 
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9') return C - '0';
-    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
-    return -1;
-}
-
 } // namespace
+
+std::string_view Trim(std::string_view Text) {
+    size_t Begin = 0;
+    while (Begin < Text.size() && static_cast<unsigned char>(Text[Begin]) <= 32) ++Begin;
+    size_t End = Text.size();
+    while (End > Begin && static_cast<unsigned char>(Text[End - 1]) <= 32) --End;
+    return Text.substr(Begin, End - Begin);
+}
 
 int32_t TextToInt(std::string_view Text, int32_t Default) {
     size_t I = 0;

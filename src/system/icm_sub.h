@@ -43,6 +43,18 @@ void AddListString(TStringList& List, std::string_view Name, std::string_view Va
 void AddListInteger(TStringList& List, std::string_view Name, int32_t Value);
 void AddListBool(TStringList& List, std::string_view Name, bool Value);
 
+// --- Small text helpers ----------------------------------------------------------------
+
+// `Text` without the blanks and control characters (bytes up to 32) at either end.
+std::string_view Trim(std::string_view Text);
+// The value of one hexadecimal digit, or -1.
+constexpr int HexDigit(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
 // ASCII-only case-insensitive comparison, byte for byte otherwise.
 bool SameTextAscii(std::string_view A, std::string_view B);
 

@@ -48,13 +48,6 @@ std::optional<TDialogResult> AnswerFromName(std::string_view Name) {
     return std::nullopt;
 }
 
-std::string_view Trim(std::string_view Text) {
-    while (!Text.empty() && (Text.front() == ' ' || Text.front() == '\t')) Text.remove_prefix(1);
-    while (!Text.empty() && (Text.back() == ' ' || Text.back() == '\t' || Text.back() == '\r'))
-        Text.remove_suffix(1);
-    return Text;
-}
-
 // Splits off the first blank-separated word of `Text`.
 std::string_view NextWord(std::string_view& Text) {
     Text = Trim(Text);
@@ -85,7 +78,7 @@ TResult ParseInputScript(std::string_view Utf8Text, std::vector<TScriptEvent>& E
         Line = Trim(Line);
         if (Line.empty() || Line.front() == '#') continue;
         auto Fail = [&](const std::string& Why) {
-            return TResult::Failure("script line " + std::to_string(LineNo) + ": " + Why);
+            return TResult::Failure(TErrorCode::Damaged, "script line " + std::to_string(LineNo) + ": " + Why);
         };
         TScriptEvent Event;
         if (!ParseNumber(NextWord(Line), Event.Time)) return Fail("expected a time in ms");
