@@ -10,10 +10,9 @@ using namespace narvo;
 namespace {
 
 std::vector<TScriptEvent> Script(const std::string& Text) {
-    std::vector<TScriptEvent> Events;
-    TResult Parsed = ParseInputScript(Text, Events);
-    EXPECT_TRUE(Parsed.Ok()) << Parsed.Message();
-    return Events;
+    TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Text);
+    EXPECT_TRUE(Parsed.Ok()) << Parsed.Error().Message();
+    return Parsed ? std::move(Parsed).TakeValue() : std::vector<TScriptEvent>{};
 }
 
 } // namespace
@@ -219,9 +218,168 @@ TEST(Headless, ScriptErrorsNameTheLine) {
         {"1 close now\n", "unexpected text"},
     };
     for (const auto& Case : Cases) {
-        std::vector<TScriptEvent> Events;
-        TResult Parsed = ParseInputScript(Case.Text, Events);
+        TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Case.Text);
         EXPECT_FALSE(Parsed.Ok()) << Case.Text;
-        EXPECT_NE(Parsed.Message().find(Case.Fragment), std::string::npos) << Parsed.Message();
+        EXPECT_NE(Parsed.Error().Message().find(Case.Fragment), std::string::npos) << Parsed.Error().Message();
+    }
+}
+
+TEST(Headless, CommentsBeginOnlyWhereAHashStartsAWord) {
+    struct {
+        const char* Line;
+        TScriptEventKind Kind;
+        std::string Text; // input text (Shift-JIS) or shot name
+        int X;
+    } Cases[] = {
+        {"10 input ab#cd", TScriptEventKind::Input, "ab#cd", 0},
+        {"10 input ab#cd # the name", TScriptEventKind::Input, "ab#cd", 0},
+        {"10 input #", TScriptEventKind::Input, "", 0},
+        {"10 input \xE5\x90\x8D#\xE5\x89\x8D", TScriptEventKind::Input, "\x96\xBC#\x91\x4F", 0},
+        {"10 shot a#1.png", TScriptEventKind::Shot, "a#1.png", 0},
+        {"10 shot a#1.png\t# first frame", TScriptEventKind::Shot, "a#1.png", 0},
+        {"10 click 7 8 #comment", TScriptEventKind::Click, "", 7},
+        {"10 click 7 8#x", TScriptEventKind::Click, "", -1}, // "8#x" is not a number
+    };
+    for (const auto& Case : Cases) {
+        TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Case.Line);
+        if (Case.X < 0) {
+            EXPECT_FALSE(Parsed) << Case.Line;
+            continue;
+        }
+        ASSERT_TRUE(Parsed) << Case.Line << ": " << Parsed.Error().Message();
+        ASSERT_EQ(Parsed->size(), 1u) << Case.Line;
+        const TScriptEvent& Event = Parsed->front();
+        EXPECT_EQ(Event.Kind, Case.Kind) << Case.Line;
+        EXPECT_EQ(Event.Text, Case.Text) << Case.Line;
+        EXPECT_EQ(Event.X, Case.X) << Case.Line;
+    }
+    // A line that is only a comment, indented or not, holds no event.
+    TResultOr<std::vector<TScriptEvent>> Comments = ParseInputScript("# one\n   # two\n\t#three\n");
+    ASSERT_TRUE(Comments);
+    EXPECT_TRUE(Comments->empty());
+}
+
+TEST(Headless, WaitUntilTickDeliversWhatComesMeanwhileAndSleepsToTheTick) {
+    THeadlessOptions Options;
+    Options.StartTick = 0xFFFFFF00u; // the wait crosses the wrap of the tick count
+    THeadlessPlatform P(Options);
+    IApplication& App = P.App();
+    std::vector<std::string> Seen;
+    TWindowEvents Events;
+    Events.OnKeyDown = [&](int Key) { Seen.push_back(std::to_string(P.Elapsed()) + " key " + std::to_string(Key)); };
+    P.Window().SetEvents(Events);
+    P.SetScript(Script("150 key space\n700 key enter\n"));
+    TTimerId Timer = App.CreateTimer(200, [&] { Seen.push_back(std::to_string(P.Elapsed()) + " tick"); });
+    App.SetTimerEnabled(Timer, true);
+
+    EXPECT_TRUE(App.WaitUntilTick(P.Clock().TickCount() + 500));
+    EXPECT_EQ(P.Elapsed(), 500u);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"150 key 32", "200 tick", "400 tick"}));
+    // A tick already reached returns at once.
+    EXPECT_TRUE(App.WaitUntilTick(P.Clock().TickCount() - 10));
+    EXPECT_EQ(P.Elapsed(), 500u);
+}
+
+TEST(Headless, WaitUntilTickEndsEarlyOnTerminateAndAtTheRunsLimit) {
+    {
+        THeadlessPlatform P;
+        P.Window().SetEvents(TWindowEvents{}); // "close" without a handler terminates
+        P.SetScript(Script("300 close\n"));
+        EXPECT_FALSE(P.App().WaitUntilTick(P.Clock().TickCount() + 10000));
+        EXPECT_EQ(P.Elapsed(), 300u);
+        EXPECT_TRUE(P.App().Terminated());
+    }
+    {
+        // A handler that waits forever still ends when the run's limit comes.
+        THeadlessOptions Options;
+        Options.Until = 1000;
+        THeadlessPlatform P(Options);
+        TTimerId Timer = P.App().CreateTimer(200, [&] {
+            while (P.App().WaitUntilTick(P.Clock().TickCount() + 100)) {
+            }
+        });
+        P.App().SetTimerEnabled(Timer, true);
+        P.App().Run();
+        EXPECT_EQ(P.Elapsed(), 1000u);
+        EXPECT_EQ(P.StopReason(), THeadlessPlatform::TStopReason::Until);
+    }
+}
+
+TEST(Headless, ToolWindowsPaintOnTheirOwnAndScriptInputReachesOnlyTheMainWindow) {
+    THeadlessPlatform P;
+    int MainClicks = 0, ToolClicks = 0, MainPaints = 0, ToolPaints = 0;
+    TWindowEvents MainEvents;
+    MainEvents.OnMouseDown = [&](TMouseButton, int, int) { ++MainClicks; };
+    MainEvents.OnPaint = [&] { ++MainPaints; };
+    P.Window().SetEvents(MainEvents);
+    {
+        TResultOr<std::unique_ptr<IWindow>> Created = P.CreateToolWindow(331, 485);
+        ASSERT_TRUE(Created) << Created.Error().Message();
+        IWindow& Tool = **Created;
+        TWindowEvents ToolEvents;
+        ToolEvents.OnMouseDown = [&](TMouseButton, int, int) { ++ToolClicks; };
+        ToolEvents.OnPaint = [&] {
+            ++ToolPaints;
+            Tool.BackBuffer().Row(0)[0] = 0x00ABCDEF;
+            Tool.Present();
+        };
+        Tool.SetEvents(ToolEvents);
+        EXPECT_FALSE(Tool.Visible());
+        Tool.Show();
+        EXPECT_TRUE(Tool.Visible());
+        EXPECT_EQ(Tool.ClientWidth(), 331);
+        P.SetScript(Script("10 click 1 1\n"));
+        P.App().Run();
+        EXPECT_EQ(MainClicks, 1);
+        EXPECT_EQ(ToolClicks, 0);
+        EXPECT_EQ(ToolPaints, 1);
+        EXPECT_EQ(MainPaints, 0); // the main window was never shown
+        EXPECT_EQ(Tool.ReadFrame().At(0, 0), 0x00ABCDEFu);
+        EXPECT_EQ(P.PresentCount(), 0); // frames of the tool window are its own
+    }
+    // Once destroyed, the tool window is out of the loop.
+    P.Window().RequestPaint();
+    P.App().ProcessMessages();
+    EXPECT_EQ(MainPaints, 1);
+    EXPECT_FALSE(P.CreateToolWindow(0, 10));
+}
+
+TEST(Headless, MediaPlayersCheckFilesAndVolumes) {
+    THeadlessPlatform P;
+    EXPECT_FALSE(P.Media().HasDevice());
+    std::unique_ptr<IMediaPlayer> Player = P.Media().CreatePlayer();
+    TResult Missing = Player->Open("/nonexistent/track.ogg");
+    EXPECT_EQ(Missing.Code(), TErrorCode::NotFound);
+    EXPECT_FALSE(Player->IsOpen());
+    EXPECT_FALSE(Player->IsComplete()); // a file that failed to open never ends
+    struct {
+        int32_t Volume;
+        bool Ok;
+    } Volumes[] = {{0, true}, {-5000, true}, {-10000, true}, {1, false}, {-10001, false}};
+    for (const auto& Case : Volumes) EXPECT_EQ(Player->SetVolume(Case.Volume).Ok(), Case.Ok) << Case.Volume;
+}
+
+TEST(Headless, DisplayChangesOnlyToOfferedModesAndRestores) {
+    {
+        THeadlessPlatform P;
+        IDisplay& Display = P.Display();
+        TDisplayMode User = *Display.CurrentMode();
+        EXPECT_EQ(User, (TDisplayMode{1920, 1080, 32, 60}));
+        EXPECT_TRUE(Display.TestMode(640, 480));
+        EXPECT_EQ(Display.TestMode(641, 480).Code(), TErrorCode::Unsupported);
+        EXPECT_EQ(*Display.CurrentMode(), User); // testing changes nothing
+        ASSERT_TRUE(Display.ChangeMode(640, 480));
+        EXPECT_EQ(*Display.CurrentMode(), (TDisplayMode{640, 480, 32, 60}));
+        EXPECT_FALSE(Display.ChangeMode(333, 333));
+        EXPECT_EQ(Display.CurrentMode()->Width, 640); // a refused change leaves the mode
+        EXPECT_TRUE(Display.RestoreMode());
+        EXPECT_EQ(*Display.CurrentMode(), User);
+    }
+    {
+        THeadlessOptions Options;
+        Options.RefuseDisplayChange = true;
+        THeadlessPlatform P(Options);
+        EXPECT_EQ(P.Display().ChangeMode(640, 480).Code(), TErrorCode::Refused);
+        EXPECT_EQ(P.Display().CurrentMode()->Width, 1920);
     }
 }

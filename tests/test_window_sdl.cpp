@@ -1,6 +1,8 @@
 // The real window: opens it on an X display, presents a frame and reads back what the
-// window shows.
+// window shows, routes events to the window they happened in, and answers the media
+// and display services.
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,9 @@
 using namespace narvo;
 
 TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
-    TResult Error;
-    std::unique_ptr<TPlatform> Platform = CreateSdlPlatform(&Error);
-    ASSERT_TRUE(Platform) << Error.Message();
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    std::unique_ptr<TPlatform> Platform = std::move(Created).TakeValue();
     IWindow& Window = Platform->Window();
     IApplication& App = Platform->App();
     App.SetTitle("Narvo Studio 5 Runtime");
@@ -82,4 +84,83 @@ TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
     uint32_t Before = Platform->Clock().TickCount();
     Platform->Clock().Sleep(30);
     EXPECT_GE(Platform->Clock().TickCount() - Before, 30u);
+}
+
+TEST(SdlWindow, EventsReachOnlyTheWindowTheyHappenedIn) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    TPlatform& Platform = **Created;
+    TResultOr<std::unique_ptr<IWindow>> ToolCreated = Platform.CreateToolWindow(120, 90);
+    ASSERT_TRUE(ToolCreated) << ToolCreated.Error().Message();
+    std::unique_ptr<IWindow> Tool = std::move(ToolCreated).TakeValue();
+
+    std::vector<std::string> Seen;
+    auto Events = [&](const std::string& Who) {
+        TWindowEvents E;
+        E.OnMouseDown = [&Seen, Who](TMouseButton, int, int) { Seen.push_back(Who + " down"); };
+        E.OnKeyDown = [&Seen, Who](int Key) { Seen.push_back(Who + " key " + std::to_string(Key)); };
+        return E;
+    };
+    Platform.Window().SetEvents(Events("main"));
+    Tool->SetEvents(Events("tool"));
+    Platform.Window().Show();
+    Tool->Show();
+
+    Uint32 MainId = dynamic_cast<TSdlWindow&>(Platform.Window()).Id();
+    Uint32 ToolId = dynamic_cast<TSdlWindow&>(*Tool).Id();
+    ASSERT_NE(MainId, ToolId);
+    auto Click = [](Uint32 Id) {
+        SDL_Event E{};
+        E.type = SDL_MOUSEBUTTONDOWN;
+        E.button.windowID = Id;
+        E.button.button = SDL_BUTTON_LEFT;
+        E.button.x = 5;
+        E.button.y = 5;
+        SDL_PushEvent(&E);
+    };
+    auto Key = [](Uint32 Id) {
+        SDL_Event E{};
+        E.type = SDL_KEYDOWN;
+        E.key.windowID = Id;
+        E.key.keysym.sym = SDLK_SPACE;
+        SDL_PushEvent(&E);
+    };
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    Click(ToolId);
+    Key(ToolId);
+    Click(MainId);
+    Platform.App().ProcessMessages();
+    EXPECT_EQ(Seen, (std::vector<std::string>{"tool down", "tool key 32", "main down"}));
+
+    // Closing the tool window hides it; the player goes on.
+    SDL_Event Close{};
+    Close.type = SDL_WINDOWEVENT;
+    Close.window.windowID = ToolId;
+    Close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&Close);
+    Platform.App().ProcessMessages();
+    EXPECT_FALSE(Tool->Visible());
+    EXPECT_FALSE(Platform.App().Terminated());
+
+    // The wait primitive sleeps to its tick.
+    uint32_t Start = Platform.Clock().TickCount();
+    EXPECT_TRUE(Platform.App().WaitUntilTick(Start + 40));
+    EXPECT_GE(Platform.Clock().TickCount() - Start, 40u);
+    Tool.reset();
+}
+
+TEST(SdlWindow, MediaAndDisplayServicesAnswer) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    TPlatform& Platform = **Created;
+    // The players are not built on the mixer yet: they refuse files instead of
+    // pretending to play them.
+    std::unique_ptr<IMediaPlayer> Player = Platform.Media().CreatePlayer();
+    EXPECT_EQ(Player->Open("/nonexistent.ogg").Code(), TErrorCode::Unsupported);
+    EXPECT_FALSE(Player->IsOpen());
+    TResultOr<TDisplayMode> Mode = Platform.Display().CurrentMode();
+    ASSERT_TRUE(Mode) << Mode.Error().Message();
+    EXPECT_GT(Mode->Width, 0);
+    EXPECT_GT(Mode->Height, 0);
+    EXPECT_FALSE(Platform.Display().TestMode(12345, 77));
 }

@@ -155,12 +155,13 @@ int RunReplayTool(const TArgs& Args) {
             std::fprintf(stderr, "narvo-tool replay: cannot read %s\n", Options.Script->c_str());
             return 2;
         }
-        TResult Parsed = ParseInputScript(*Text, Script);
+        TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(*Text);
         if (!Parsed) {
             std::fprintf(stderr, "narvo-tool replay: %s: %s\n", Options.Script->c_str(),
-                         Parsed.Message().c_str());
+                         Parsed.Error().Message().c_str());
             return 2;
         }
+        Script = std::move(Parsed).TakeValue();
     }
     for (const auto& [Ms, File] : Options.Shots) {
         TScriptEvent Shot;

@@ -18,13 +18,12 @@ int PlayerMain(int argc, char** argv) {
     Start.PlayerPath = ExecutablePath(argv[0] ? argv[0] : "narvo");
     if (argc == 2) Start.PackagePath = argv[1];
 
-    TResult Error;
-    std::unique_ptr<TPlatform> Platform = CreateSdlPlatform(&Error);
+    TResultOr<std::unique_ptr<TPlatform>> Platform = CreateSdlPlatform();
     if (!Platform) {
-        std::fprintf(stderr, "narvo: cannot open a window: %s\n", Error.Message().c_str());
+        std::fprintf(stderr, "narvo: cannot open a window: %s\n", Platform.Error().Message().c_str());
         return 1;
     }
-    RunPlayer(*Platform, Start);
+    RunPlayer(**Platform, Start);
     return 0;
 }
 

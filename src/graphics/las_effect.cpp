@@ -29,9 +29,6 @@ namespace {
 constexpr const char* EffectNames[EffectCount] = {"Fadein", "LeftTo", "TopTo", "RndPanel",
                                                   "Blind",  "Square", "Wave",  "Mosaic"};
 
-// Waits are slept in slices so that input and timers keep being delivered.
-constexpr uint32_t WaitSliceMs = 5;
-
 // A rectangle by its edges, right and bottom exclusive.
 struct TBox {
     int L = 0, T = 0, R = 0, B = 0;
@@ -381,18 +378,6 @@ std::unique_ptr<TEffectRun> MakeEffect(int Number, TLasGraphic& Old, const TLasG
     return nullptr;
 }
 
-void WaitForTick(const TScreenCanvas& Canvas, uint32_t Due) {
-    for (;;) {
-        Canvas.App.ProcessMessages();
-        if (Canvas.App.Terminated())
-            return;
-        uint32_t Now = Canvas.Clock.TickCount();
-        if (TickReached(Now, Due))
-            return;
-        Canvas.Clock.Sleep(std::min(Due - Now, WaitSliceMs));
-    }
-}
-
 void RunEffect(int Number, const TScreenCanvas& Canvas, TLasGraphic& Old, const TLasGraphic& New,
                int X, int Y, int W, int H) {
     std::unique_ptr<TEffectRun> Run = MakeEffect(Number, Old, New, X, Y, W, H, Canvas.Random);
@@ -407,8 +392,7 @@ void RunEffect(int Number, const TScreenCanvas& Canvas, TLasGraphic& Old, const 
         if (Step.IntervalMs == 0)
             continue;
         Due += Step.IntervalMs;
-        WaitForTick(Canvas, Due);
-        if (Canvas.App.Terminated())
+        if (!Canvas.App.WaitUntilTick(Due))
             return;
     }
 }

@@ -1,11 +1,14 @@
 // The seam between the player and the machine it runs on. Every service the player
-// needs from the desktop (the application loop and timers, the window and its input,
-// modal dialogs, the clock) is one interface here; a backend (sdl/ for the real
-// window, headless/ for tests and replays) composes them into a `TPlatform`.
-// Services that do not depend on the backend (files, text encoding, dynamic libraries)
-// are plain functions in their own headers beside this one.
+// needs from the desktop (the application loop, its timers and its one wait, windows
+// and their input, modal dialogs, the clock, music and sound, the display) is one
+// interface here or in a header beside it; a backend (sdl/ for the real window,
+// headless/ for tests and replays) composes them into a `TPlatform`. Services that do
+// not depend on the backend (files, text encoding, dynamic libraries, fonts) are plain
+// functions and classes in their own headers beside this one.
 #pragma once
 
+#include "platform/display.h"
+#include "platform/media.h"
 #include "platform/platform_types.h"
 
 #include <functional>
@@ -34,6 +37,11 @@ public:
     virtual void Run() = 0;
     // Delivers pending input, due timer ticks and paint requests, then returns.
     virtual void ProcessMessages() = 0;
+    // The one way the player waits inside a handler (transitions, the message reveal,
+    // sound waits, the debug pause): delivers messages as they arrive and sleeps between
+    // them until the tick count reaches `DueTick`. Never spins on the clock. Answers
+    // false when the application terminated before the tick came.
+    virtual bool WaitUntilTick(uint32_t DueTick) = 0;
     virtual void Terminate() = 0;
     virtual bool Terminated() const = 0;
 
@@ -56,12 +64,14 @@ struct TWindowEvents {
     std::function<void(TMouseButton, int X, int Y)> OnMouseUp;
     std::function<void(int Key)> OnKeyDown;
     std::function<void(int Key)> OnKeyUp;
-    // The reader asked to close the window; when empty the application terminates.
+    // The reader asked to close the window; when empty, closing the main window
+    // terminates the application and closing a tool window hides it.
     std::function<void()> OnClose;
 };
 
-// The one main window. Drawing goes into the back buffer (client-sized, 0x00RRGGBB);
-// `Present` shows it.
+// A window of the player: the main window, or a tool window beside it (the debug
+// window). Drawing goes into the back buffer (client-sized, 0x00RRGGBB); `Present` shows
+// it. Each window gets only its own input.
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -72,6 +82,8 @@ public:
     virtual int ClientWidth() const = 0;
     virtual int ClientHeight() const = 0;
     virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual bool Visible() const = 0;
 
     virtual TPicture& BackBuffer() = 0;
     virtual void Present() = 0;
@@ -117,9 +129,15 @@ class TPlatform {
 public:
     virtual ~TPlatform() = default;
     virtual IApplication& App() = 0;
+    // The main window.
     virtual IWindow& Window() = 0;
     virtual IDialogs& Dialogs() = 0;
     virtual IClock& Clock() = 0;
+    virtual IMedia& Media() = 0;
+    virtual IDisplay& Display() = 0;
+    // A second window beside the main one, hidden until shown, with its own back buffer,
+    // input and close; it lives until the returned object is destroyed.
+    virtual TResultOr<std::unique_ptr<IWindow>> CreateToolWindow(int Width, int Height) = 0;
 };
 
 // True when `Now` has reached `Due`, across the wrap of the tick count (for spans

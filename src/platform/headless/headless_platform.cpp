@@ -1,141 +1,108 @@
 #include "platform/headless/headless_platform.h"
 
-#include "platform/encoding.h"
+#include "platform/headless/headless_devices.h"
 #include "platform/timer_list.h"
-#include "system/icm_sub.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 
 namespace narvo {
 
-// ---------------------------------------------------------------------------------------
-// Script parsing
-// ---------------------------------------------------------------------------------------
-
-std::optional<int> KeyCodeFromName(std::string_view Name) {
-    struct TNamedKey {
-        const char* Name;
-        int Code;
-    };
-    static const TNamedKey Named[] = {
-        {"space", Keys::Space}, {"enter", Keys::Enter},   {"return", Keys::Enter},
-        {"escape", Keys::Escape}, {"esc", Keys::Escape},  {"tab", Keys::Tab},
-        {"backspace", Keys::Back}, {"left", Keys::Left},  {"up", Keys::Up},
-        {"right", Keys::Right},   {"down", Keys::Down},   {"shift", Keys::Shift},
-        {"control", Keys::Control}, {"ctrl", Keys::Control},
-    };
-    for (const TNamedKey& Key : Named)
-        if (SameTextAscii(Name, Key.Name)) return Key.Code;
-    if (Name.size() == 1) {
-        char C = Name[0];
-        if (C >= 'a' && C <= 'z') return C - 32;
-        if ((C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9')) return C;
-    }
-    int Code = 0;
-    auto [Ptr, Ec] = std::from_chars(Name.data(), Name.data() + Name.size(), Code);
-    if (Ec == std::errc() && Ptr == Name.data() + Name.size() && Code > 0 && Code < 256) return Code;
-    return std::nullopt;
-}
-
 namespace {
 
-std::optional<TDialogResult> AnswerFromName(std::string_view Name) {
-    for (TDialogResult R : {TDialogResult::Ok, TDialogResult::Abort, TDialogResult::Ignore,
-                            TDialogResult::Yes, TDialogResult::No, TDialogResult::Cancel})
-        if (SameTextAscii(Name, DialogResultName(R))) return R;
-    return std::nullopt;
-}
+// A window without a screen: frames go to a picture that tests and replays read.
+class THeadlessWindow final : public IWindow {
+public:
+    THeadlessWindow(int Width, int Height) : Back(Width, Height), Shown(Width, Height) {}
+    ~THeadlessWindow() override {
+        if (OnDestroyed) OnDestroyed(this);
+    }
 
-// Splits off the first blank-separated word of `Text`.
-std::string_view NextWord(std::string_view& Text) {
-    Text = Trim(Text);
-    size_t End = Text.find_first_of(" \t");
-    std::string_view Word = Text.substr(0, End);
-    Text = End == std::string_view::npos ? std::string_view() : Trim(Text.substr(End));
-    return Word;
-}
+    TWindowEvents Events;
+    TPicture Back;
+    TPicture Shown;
+    int Presented = 0;
+    bool PaintPending = false;
+    // Set by the platform: the main window's frames go to the present listener, and a
+    // tool window leaves the platform's list when it is destroyed.
+    std::function<void(const TPicture&)> OnPresented;
+    std::function<void(THeadlessWindow*)> OnDestroyed;
 
-template <typename T> bool ParseNumber(std::string_view Word, T& Value) {
-    auto [Ptr, Ec] = std::from_chars(Word.data(), Word.data() + Word.size(), Value);
-    return Ec == std::errc() && Ptr == Word.data() + Word.size();
-}
+    void SetEvents(TWindowEvents NewEvents) override { Events = std::move(NewEvents); }
+    void SetCaption(std::string_view SjisCaption) override { Caption_ = std::string(SjisCaption); }
+    void SetClientSize(int Width, int Height) override {
+        Back = TPicture(Width, Height);
+        Shown = TPicture(Width, Height);
+    }
+    int ClientWidth() const override { return Back.Width; }
+    int ClientHeight() const override { return Back.Height; }
+    void Show() override {
+        Visible_ = true;
+        PaintPending = true;
+    }
+    void Hide() override { Visible_ = false; }
+    bool Visible() const override { return Visible_; }
+    TPicture& BackBuffer() override { return Back; }
+    void Present() override {
+        Shown = Back;
+        ++Presented;
+        if (OnPresented) OnPresented(Shown);
+    }
+    void RequestPaint() override { PaintPending = true; }
+    TPicture ReadFrame() override { return Shown; }
+    void SetBorderless(bool Value) override { Borderless_ = Value; }
+    void SetStayOnTop(bool Value) override { StayOnTop_ = Value; }
+    void SetPosition(int L, int T) override {
+        Left_ = L;
+        Top_ = T;
+    }
+    int Left() const override { return Left_; }
+    int Top() const override { return Top_; }
+    void SetCursor(TCursorKind Kind) override { Cursor_ = Kind; }
+    TCursorKind Cursor() const override { return Cursor_; }
+
+    // The reader closes the window.
+    void Close() {
+        if (Events.OnClose)
+            Events.OnClose();
+        else
+            Hide();
+    }
+
+    // Delivers a pending paint; true when one was pending.
+    bool DeliverPaint() {
+        if (!PaintPending) return false;
+        PaintPending = false;
+        if (Events.OnPaint) Events.OnPaint();
+        return true;
+    }
+
+private:
+    std::string Caption_;
+    bool Visible_ = false;
+    bool Borderless_ = false;
+    bool StayOnTop_ = false;
+    int Left_ = 0, Top_ = 0;
+    TCursorKind Cursor_ = TCursorKind::Default;
+};
 
 } // namespace
 
-TResult ParseInputScript(std::string_view Utf8Text, std::vector<TScriptEvent>& Events) {
-    Events.clear();
-    int LineNo = 0;
-    for (const std::string& RawLine : TextToStringList(Utf8Text)) {
-        ++LineNo;
-        std::string_view Line = RawLine;
-        if (size_t Hash = Line.find('#'); Hash != std::string_view::npos) {
-            // "input" texts may hold "#" (a line break in messages): only a "#" that
-            // starts a word begins a comment there.
-            if (Line.substr(0, Hash).find("input") == std::string_view::npos) Line = Line.substr(0, Hash);
-        }
-        Line = Trim(Line);
-        if (Line.empty() || Line.front() == '#') continue;
-        auto Fail = [&](const std::string& Why) {
-            return TResult::Failure(TErrorCode::Damaged, "script line " + std::to_string(LineNo) + ": " + Why);
-        };
-        TScriptEvent Event;
-        if (!ParseNumber(NextWord(Line), Event.Time)) return Fail("expected a time in ms");
-        std::string_view Verb = NextWord(Line);
-        if (Verb == "click" || Verb == "move" || Verb == "down" || Verb == "up") {
-            Event.Kind = Verb == "click" ? TScriptEventKind::Click
-                         : Verb == "move" ? TScriptEventKind::Move
-                         : Verb == "down" ? TScriptEventKind::MouseDown
-                                          : TScriptEventKind::MouseUp;
-            if (!ParseNumber(NextWord(Line), Event.X) || !ParseNumber(NextWord(Line), Event.Y))
-                return Fail("expected X Y");
-        } else if (Verb == "key") {
-            Event.Kind = TScriptEventKind::Key;
-            std::optional<int> Code = KeyCodeFromName(NextWord(Line));
-            if (!Code) return Fail("unknown key");
-            Event.Key = *Code;
-        } else if (Verb == "input") {
-            Event.Kind = TScriptEventKind::Input;
-            Event.Text = Utf8ToSjis(Line);
-            Line = {};
-        } else if (Verb == "answer") {
-            Event.Kind = TScriptEventKind::Answer;
-            std::optional<TDialogResult> Answer = AnswerFromName(NextWord(Line));
-            if (!Answer) return Fail("expected ok, abort, ignore, yes, no or cancel");
-            Event.Answer = *Answer;
-        } else if (Verb == "shot") {
-            Event.Kind = TScriptEventKind::Shot;
-            Event.Text = std::string(Line);
-            Line = {};
-            if (Event.Text.empty()) return Fail("expected a file name");
-        } else if (Verb == "close") {
-            Event.Kind = TScriptEventKind::Close;
-        } else {
-            return Fail("unknown event '" + std::string(Verb) + "'");
-        }
-        if (!Line.empty()) return Fail("unexpected text after the event");
-        Events.push_back(std::move(Event));
-    }
-    std::stable_sort(Events.begin(), Events.end(),
-                     [](const TScriptEvent& A, const TScriptEvent& B) { return A.Time < B.Time; });
-    return TResult::Success();
-}
-
-// ---------------------------------------------------------------------------------------
-// The backend
-// ---------------------------------------------------------------------------------------
-
-struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
+struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     explicit TImpl(THeadlessOptions Opts)
-        : Options(std::move(Opts)), Back(Options.Width, Options.Height),
-          Shown(Options.Width, Options.Height) {}
+        : Options(std::move(Opts)), Main(Options.Width, Options.Height),
+          Display(Options.DisplayModes, Options.RefuseDisplayChange) {
+        Main.OnPresented = [this](const TPicture& Frame) {
+            if (PresentListener) PresentListener(Frame);
+        };
+    }
 
     THeadlessOptions Options;
     uint64_t Elapsed = 0; // virtual ms since the start of the run
     TTimerList Timers;
     std::string AppTitle;
     bool IsTerminated = false;
+    bool UntilReached = false;
     TStopReason Stop = TStopReason::Running;
     std::function<void()> OnIdle;
 
@@ -144,16 +111,10 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
     std::deque<TScriptEvent> Input;
     std::deque<TScriptEvent> Answers;
 
-    TWindowEvents Events;
-    std::string Caption;
-    TPicture Back;
-    TPicture Shown;
-    int Presented = 0;
-    bool PaintPending = false;
-    bool Borderless = false;
-    bool StayOnTop = false;
-    int PosLeft = 0, PosTop = 0;
-    TCursorKind CursorKind = TCursorKind::Default;
+    THeadlessWindow Main;
+    std::vector<THeadlessWindow*> Tools; // not owned: their owners destroy them
+    THeadlessMedia Media;
+    THeadlessDisplay Display;
 
     std::vector<TDialogRecord> Log;
     std::function<void(const TDialogRecord&)> DialogListener;
@@ -168,7 +129,14 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
         return Next;
     }
 
+    bool PaintPending() const {
+        if (Main.PaintPending) return true;
+        return std::any_of(Tools.begin(), Tools.end(), [](const THeadlessWindow* W) { return W->PaintPending; });
+    }
+
+    // Script input goes to the main window, as a reader's mouse and keyboard would.
     void Dispatch(const TScriptEvent& Event) {
+        const TWindowEvents& Events = Main.Events;
         switch (Event.Kind) {
         case TScriptEventKind::Click:
             if (Events.OnMouseMove) Events.OnMouseMove(Event.X, Event.Y);
@@ -198,13 +166,12 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
                 Terminate();
             break;
         case TScriptEventKind::Input:
-        case TScriptEventKind::Answer:
-            break;
+        case TScriptEventKind::Answer: break;
         }
     }
 
     // Delivers what is due at the current time: input in script order, then timers,
-    // then a pending paint, as a message queue would.
+    // then pending paints, as a message queue would.
     void DeliverDue() {
         while (!IsTerminated && !Input.empty() && Input.front().Time <= Elapsed) {
             TScriptEvent Event = std::move(Input.front());
@@ -212,10 +179,24 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
             Dispatch(Event);
         }
         if (!IsTerminated) Timers.FireDue(Elapsed);
-        if (!IsTerminated && PaintPending) {
-            PaintPending = false;
-            if (Events.OnPaint) Events.OnPaint();
+        if (!IsTerminated) Main.DeliverPaint();
+        // A paint handler may close a tool window: walk a copy of the list.
+        std::vector<THeadlessWindow*> ToolsNow = Tools;
+        for (THeadlessWindow* Tool : ToolsNow)
+            if (!IsTerminated && std::find(Tools.begin(), Tools.end(), Tool) != Tools.end())
+                Tool->DeliverPaint();
+    }
+
+    // Moves the clock to `Time`, unless that passes the run's time limit: then the run
+    // ends at the limit. False in that case.
+    bool AdvanceTo(uint64_t Time) {
+        if (Options.Until && Time > *Options.Until) {
+            Elapsed = std::max(Elapsed, *Options.Until);
+            UntilReached = true;
+            return false;
         }
+        Elapsed = std::max(Elapsed, Time);
+        return true;
     }
 
     // A modal box waits until `Time`: timers go on ticking (the owner's re-entrancy flag
@@ -236,28 +217,40 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
 
     void Run() override {
         Stop = TStopReason::Running;
-        while (!IsTerminated) {
+        while (!IsTerminated && !UntilReached) {
             DeliverDue();
             if (IsTerminated) break;
             if (OnIdle) OnIdle();
             if (IsTerminated) break;
-            if (PaintPending) continue;
+            if (PaintPending()) continue;
             std::optional<uint64_t> Next = NextEventTime();
             if (!Next) {
                 Stop = TStopReason::Exhausted;
                 return;
             }
-            if (Options.Until && *Next > *Options.Until) {
-                Elapsed = std::max(Elapsed, *Options.Until);
-                Stop = TStopReason::Until;
-                return;
-            }
-            Elapsed = std::max(Elapsed, *Next);
+            AdvanceTo(*Next);
         }
-        Stop = TStopReason::Terminated;
+        Stop = UntilReached ? TStopReason::Until : TStopReason::Terminated;
     }
 
     void ProcessMessages() override { DeliverDue(); }
+
+    bool WaitUntilTick(uint32_t DueTick) override {
+        for (;;) {
+            DeliverDue();
+            if (IsTerminated || UntilReached) return false;
+            uint32_t Now = TickCount();
+            if (TickReached(Now, DueTick)) return true;
+            uint64_t DueTime = Elapsed + uint32_t(DueTick - Now);
+            std::optional<uint64_t> Next = NextEventTime();
+            if (!AdvanceTo(Next ? std::min(*Next, DueTime) : DueTime)) {
+                // The run ends at its time limit, even inside a handler's wait.
+                IsTerminated = true;
+                return false;
+            }
+        }
+    }
+
     void Terminate() override { IsTerminated = true; }
     bool Terminated() const override { return IsTerminated; }
     void SetIdleHandler(std::function<void()> Handler) override { OnIdle = std::move(Handler); }
@@ -269,35 +262,6 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
         Timers.SetInterval(Id, IntervalMs, Elapsed);
     }
     bool TimerEnabled(TTimerId Id) const override { return Timers.Enabled(Id); }
-
-    // IWindow
-    void SetEvents(TWindowEvents NewEvents) override { Events = std::move(NewEvents); }
-    void SetCaption(std::string_view SjisCaption) override { Caption = std::string(SjisCaption); }
-    void SetClientSize(int Width, int Height) override {
-        Back = TPicture(Width, Height);
-        Shown = TPicture(Width, Height);
-    }
-    int ClientWidth() const override { return Back.Width; }
-    int ClientHeight() const override { return Back.Height; }
-    void Show() override { PaintPending = true; }
-    TPicture& BackBuffer() override { return Back; }
-    void Present() override {
-        Shown = Back;
-        ++Presented;
-        if (PresentListener) PresentListener(Shown);
-    }
-    void RequestPaint() override { PaintPending = true; }
-    TPicture ReadFrame() override { return Shown; }
-    void SetBorderless(bool Value) override { Borderless = Value; }
-    void SetStayOnTop(bool Value) override { StayOnTop = Value; }
-    void SetPosition(int L, int T) override {
-        PosLeft = L;
-        PosTop = T;
-    }
-    int Left() const override { return PosLeft; }
-    int Top() const override { return PosTop; }
-    void SetCursor(TCursorKind Kind) override { CursorKind = Kind; }
-    TCursorKind Cursor() const override { return CursorKind; }
 
     // IDialogs
     TDialogResult DefaultAnswer(TDialogButtons Buttons) const {
@@ -346,8 +310,8 @@ struct THeadlessPlatform::TImpl : IApplication, IWindow, IDialogs, IClock {
         Entry.InputText = std::string(Proposed);
         if (!Answers.empty()) {
             const TScriptEvent& Next = Answers.front();
-            bool Fits = Next.Kind == TScriptEventKind::Input ||
-                        Next.Answer == TDialogResult::Ok || Next.Answer == TDialogResult::Cancel;
+            bool Fits = Next.Kind == TScriptEventKind::Input || Next.Answer == TDialogResult::Ok ||
+                        Next.Answer == TDialogResult::Cancel;
             if (Fits) {
                 ModalWaitUntil(Next.Time);
                 if (Next.Kind == TScriptEventKind::Input)
@@ -390,9 +354,20 @@ THeadlessPlatform::THeadlessPlatform(THeadlessOptions Options)
 THeadlessPlatform::~THeadlessPlatform() = default;
 
 IApplication& THeadlessPlatform::App() { return *Impl_; }
-IWindow& THeadlessPlatform::Window() { return *Impl_; }
+IWindow& THeadlessPlatform::Window() { return Impl_->Main; }
 IDialogs& THeadlessPlatform::Dialogs() { return *Impl_; }
 IClock& THeadlessPlatform::Clock() { return *Impl_; }
+IMedia& THeadlessPlatform::Media() { return Impl_->Media; }
+IDisplay& THeadlessPlatform::Display() { return Impl_->Display; }
+
+TResultOr<std::unique_ptr<IWindow>> THeadlessPlatform::CreateToolWindow(int Width, int Height) {
+    if (Width <= 0 || Height <= 0) return TResult::Failure(TErrorCode::Refused, "a window needs a size");
+    auto Tool = std::make_unique<THeadlessWindow>(Width, Height);
+    Impl_->Tools.push_back(Tool.get());
+    TImpl* Impl = Impl_.get();
+    Tool->OnDestroyed = [Impl](THeadlessWindow* Gone) { std::erase(Impl->Tools, Gone); };
+    return std::unique_ptr<IWindow>(std::move(Tool));
+}
 
 void THeadlessPlatform::SetScript(std::vector<TScriptEvent> Events) {
     Impl_->Input.clear();
@@ -414,7 +389,7 @@ void THeadlessPlatform::SetDialogListener(std::function<void(const TDialogRecord
 void THeadlessPlatform::SetShotHandler(std::function<void(const std::string&)> Handler) {
     Impl_->ShotHandler = std::move(Handler);
 }
-int THeadlessPlatform::PresentCount() const { return Impl_->Presented; }
+int THeadlessPlatform::PresentCount() const { return Impl_->Main.Presented; }
 void THeadlessPlatform::SetPresentListener(std::function<void(const TPicture&)> Listener) {
     Impl_->PresentListener = std::move(Listener);
 }

@@ -1,11 +1,14 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "platform/encoding.h"
+#include "platform/sdl/sdl_devices.h"
 #include "platform/sdl/sdl_input_box.h"
+#include "platform/sdl/sdl_window.h"
 #include "platform/timer_list.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <ctime>
 #include <time.h>
 
@@ -68,35 +71,46 @@ TMouseButton ButtonFromSdl(Uint8 Button) {
     }
 }
 
-class TSdlPlatform final : public TPlatform, IApplication, IWindow, IDialogs, IClock {
+// The application loop, timers, dialogs and clock, and the windows, media and display
+// it composes. Events go to the window they happened in, by its id, so nothing from a
+// tool window reaches the main window's handlers.
+class TSdlPlatform final : public TPlatform, IApplication, IDialogs, IClock {
 public:
-    bool Init(TResult* Error) {
+    TResult Init() {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Fail(Error);
-        Window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Back_.Width,
-                                   Back_.Height, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!Window_) return Fail(Error);
-        Renderer_ = SDL_CreateRenderer(Window_, -1, SDL_RENDERER_ACCELERATED);
-        if (!Renderer_) Renderer_ = SDL_CreateRenderer(Window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!Renderer_) return Fail(Error);
-        if (!CreateTexture()) return Fail(Error);
-        HandCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-        if (Error) *Error = TResult::Success();
-        return true;
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+        VideoReady_ = true;
+        TResultOr<std::unique_ptr<TSdlWindow>> Created = TSdlWindow::Create(TSdlWindowKind::Main, 640, 480);
+        if (!Created) return Created.Error();
+        Main_ = std::move(Created).TakeValue();
+        Display_ = std::make_unique<TSdlDisplay>(Main_->Handle());
+        Media_ = std::make_unique<TSdlMedia>();
+        return TResult::Success();
     }
 
     ~TSdlPlatform() override {
-        if (HandCursor_) SDL_FreeCursor(HandCursor_);
-        if (Texture_) SDL_DestroyTexture(Texture_);
-        if (Renderer_) SDL_DestroyRenderer(Renderer_);
-        if (Window_) SDL_DestroyWindow(Window_);
-        SDL_Quit();
+        Media_.reset();
+        Display_.reset();
+        Main_.reset();
+        if (VideoReady_) SDL_Quit();
     }
 
     IApplication& App() override { return *this; }
-    IWindow& Window() override { return *this; }
+    IWindow& Window() override { return *Main_; }
     IDialogs& Dialogs() override { return *this; }
     IClock& Clock() override { return *this; }
+    IMedia& Media() override { return *Media_; }
+    IDisplay& Display() override { return *Display_; }
+
+    TResultOr<std::unique_ptr<IWindow>> CreateToolWindow(int Width, int Height) override {
+        TResultOr<std::unique_ptr<TSdlWindow>> Created = TSdlWindow::Create(TSdlWindowKind::Tool, Width, Height);
+        if (!Created) return Created.Error();
+        std::unique_ptr<TSdlWindow> Tool = std::move(Created).TakeValue();
+        Tools_.push_back(Tool.get());
+        Tool->OnDestroyed = [this](TSdlWindow* Gone) { std::erase(Tools_, Gone); };
+        return std::unique_ptr<IWindow>(std::move(Tool));
+    }
 
     // --- IApplication --------------------------------------------------------------------
 
@@ -108,15 +122,8 @@ public:
             ProcessMessages();
             if (Terminated_) break;
             if (OnIdle_) OnIdle_();
-            if (Terminated_ || PaintPending_) continue;
-            // Sleep in the event queue until input arrives or the next timer is due.
-            int Timeout = 100;
-            if (std::optional<uint64_t> Due = Timers_.NextDue()) {
-                uint64_t Now = MonotonicMs();
-                Timeout = *Due <= Now ? 0 : int(std::min<uint64_t>(*Due - Now, 100));
-            }
-            SDL_Event Event;
-            if (SDL_WaitEventTimeout(&Event, Timeout)) HandleEvent(Event);
+            if (Terminated_ || PaintPending()) continue;
+            WaitForEvent(100);
         }
     }
 
@@ -124,9 +131,20 @@ public:
         SDL_Event Event;
         while (!Terminated_ && SDL_PollEvent(&Event)) HandleEvent(Event);
         if (!Terminated_) Timers_.FireDue(MonotonicMs());
-        if (!Terminated_ && PaintPending_) {
-            PaintPending_ = false;
-            if (Events_.OnPaint) Events_.OnPaint();
+        if (!Terminated_) Main_->DeliverPaint();
+        std::vector<TSdlWindow*> ToolsNow = Tools_;
+        for (TSdlWindow* Tool : ToolsNow)
+            if (!Terminated_ && std::find(Tools_.begin(), Tools_.end(), Tool) != Tools_.end()) Tool->DeliverPaint();
+    }
+
+    bool WaitUntilTick(uint32_t DueTick) override {
+        for (;;) {
+            ProcessMessages();
+            if (Terminated_) return false;
+            uint32_t Now = SystemTickCount();
+            if (TickReached(Now, DueTick)) return true;
+            if (PaintPending()) continue;
+            WaitForEvent(int(std::min<uint32_t>(DueTick - Now, 100)));
         }
     }
 
@@ -136,84 +154,11 @@ public:
     TTimerId CreateTimer(uint32_t IntervalMs, std::function<void()> OnTimer) override {
         return Timers_.Create(IntervalMs, std::move(OnTimer));
     }
-    void SetTimerEnabled(TTimerId Id, bool Enabled) override {
-        Timers_.SetEnabled(Id, Enabled, MonotonicMs());
-    }
+    void SetTimerEnabled(TTimerId Id, bool Enabled) override { Timers_.SetEnabled(Id, Enabled, MonotonicMs()); }
     void SetTimerInterval(TTimerId Id, uint32_t IntervalMs) override {
         Timers_.SetInterval(Id, IntervalMs, MonotonicMs());
     }
     bool TimerEnabled(TTimerId Id) const override { return Timers_.Enabled(Id); }
-
-    // --- IWindow ---------------------------------------------------------------------------
-
-    void SetEvents(TWindowEvents Events) override { Events_ = std::move(Events); }
-    void SetCaption(std::string_view SjisCaption) override {
-        SDL_SetWindowTitle(Window_, SjisToUtf8(SjisCaption).c_str());
-    }
-    void SetClientSize(int Width, int Height) override {
-        if (Width <= 0 || Height <= 0) return;
-        Back_ = TPicture(Width, Height);
-        SDL_SetWindowSize(Window_, Width, Height);
-        CreateTexture();
-    }
-    int ClientWidth() const override { return Back_.Width; }
-    int ClientHeight() const override { return Back_.Height; }
-    void Show() override {
-        SDL_ShowWindow(Window_);
-        PaintPending_ = true;
-    }
-    TPicture& BackBuffer() override { return Back_; }
-
-    void Present() override {
-        SDL_UpdateTexture(Texture_, nullptr, Back_.Pixels.data(), Back_.Width * 4);
-        SDL_SetRenderDrawColor(Renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(Renderer_);
-        SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
-        SDL_RenderPresent(Renderer_);
-    }
-
-    void RequestPaint() override { PaintPending_ = true; }
-
-    TPicture ReadFrame() override {
-        // Read back what the renderer shows, at the logical size of the client area.
-        TPicture Frame(Back_.Width, Back_.Height);
-        SDL_Texture* Target = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                                SDL_TEXTUREACCESS_TARGET, Back_.Width, Back_.Height);
-        if (!Target) return Frame;
-        SDL_SetRenderTarget(Renderer_, Target);
-        SDL_RenderSetLogicalSize(Renderer_, 0, 0);
-        SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
-        SDL_RenderReadPixels(Renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, Frame.Pixels.data(),
-                             Frame.Width * 4);
-        SDL_SetRenderTarget(Renderer_, nullptr);
-        SDL_RenderSetLogicalSize(Renderer_, Back_.Width, Back_.Height);
-        SDL_DestroyTexture(Target);
-        for (uint32_t& Pixel : Frame.Pixels) Pixel &= 0x00FFFFFF;
-        return Frame;
-    }
-
-    void SetBorderless(bool Borderless) override {
-        SDL_SetWindowBordered(Window_, Borderless ? SDL_FALSE : SDL_TRUE);
-    }
-    void SetStayOnTop(bool StayOnTop) override {
-        SDL_SetWindowAlwaysOnTop(Window_, StayOnTop ? SDL_TRUE : SDL_FALSE);
-    }
-    void SetPosition(int L, int T) override { SDL_SetWindowPosition(Window_, L, T); }
-    int Left() const override {
-        int X = 0, Y = 0;
-        SDL_GetWindowPosition(Window_, &X, &Y);
-        return X;
-    }
-    int Top() const override {
-        int X = 0, Y = 0;
-        SDL_GetWindowPosition(Window_, &X, &Y);
-        return Y;
-    }
-    void SetCursor(TCursorKind Kind) override {
-        Cursor_ = Kind;
-        SDL_SetCursor(Kind == TCursorKind::Hand && HandCursor_ ? HandCursor_ : SDL_GetDefaultCursor());
-    }
-    TCursorKind Cursor() const override { return Cursor_; }
 
     // --- IDialogs --------------------------------------------------------------------------
 
@@ -232,8 +177,13 @@ public:
         Uint32 Flags = Kind == TDialogKind::Error     ? SDL_MESSAGEBOX_ERROR
                        : Kind == TDialogKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                       : SDL_MESSAGEBOX_INFORMATION;
-        SDL_MessageBoxData Data{Flags,          Window_,           Caption.c_str(), Text.c_str(),
-                                int(ButtonData.size()), ButtonData.data(), nullptr};
+        SDL_MessageBoxData Data{Flags,
+                                Main_->Handle(),
+                                Caption.c_str(),
+                                Text.c_str(),
+                                int(ButtonData.size()),
+                                ButtonData.data(),
+                                nullptr};
         int Pressed = -1;
         if (SDL_ShowMessageBox(&Data, &Pressed) != 0 || Pressed < 0) Pressed = int(List.size()) - 1;
         // Input that arrived while the box was up belongs to the box, not the player.
@@ -244,9 +194,9 @@ public:
     std::optional<std::string> InputBox(std::string_view SjisCaption, std::string_view SjisPrompt,
                                         std::string_view SjisProposed) override {
         TSdlInputBoxHost Host;
-        Host.Window = Window_;
-        Host.Back = &Back_;
-        Host.Present = [this] { Present(); };
+        Host.Window = Main_->Handle();
+        Host.Back = &Main_->BackBuffer();
+        Host.Present = [this] { Main_->Present(); };
         Host.WhileWaiting = [this] { Timers_.FireDue(MonotonicMs()); };
         std::optional<std::string> Result = RunSdlInputBox(Host, SjisCaption, SjisPrompt, SjisProposed);
         // Input that arrived while the box was up belongs to the box, not the player.
@@ -261,76 +211,84 @@ public:
     void Sleep(uint32_t Ms) override { SDL_Delay(Ms); }
 
 private:
-    static bool Fail(TResult* Error) {
-        if (Error) *Error = TResult::Failure(SDL_GetError());
-        return false;
+    bool PaintPending() const {
+        if (Main_->PaintPending()) return true;
+        return std::any_of(Tools_.begin(), Tools_.end(), [](const TSdlWindow* W) { return W->PaintPending(); });
     }
 
-    bool CreateTexture() {
-        if (Texture_) SDL_DestroyTexture(Texture_);
-        Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                     Back_.Width, Back_.Height);
-        // Scale the frame to the window with its aspect kept (high-DPI, full screen).
-        SDL_RenderSetLogicalSize(Renderer_, Back_.Width, Back_.Height);
-        return Texture_ != nullptr;
+    // Sleeps in the event queue until an event arrives, the next timer is due or
+    // `LimitMs` have passed, and handles the event that woke it.
+    void WaitForEvent(int LimitMs) {
+        int Timeout = LimitMs;
+        if (std::optional<uint64_t> Due = Timers_.NextDue()) {
+            uint64_t Now = MonotonicMs();
+            Timeout = *Due <= Now ? 0 : int(std::min<uint64_t>(*Due - Now, uint64_t(LimitMs)));
+        }
+        SDL_Event Event;
+        if (SDL_WaitEventTimeout(&Event, Timeout)) HandleEvent(Event);
+    }
+
+    TSdlWindow* WindowOf(Uint32 Id) {
+        if (Id == Main_->Id()) return Main_.get();
+        for (TSdlWindow* Tool : Tools_)
+            if (Tool->Id() == Id) return Tool;
+        return nullptr;
     }
 
     void HandleEvent(const SDL_Event& Event) {
         switch (Event.type) {
-        case SDL_QUIT:
-            if (Events_.OnClose)
-                Events_.OnClose();
-            else
-                Terminate();
-            break;
+        case SDL_QUIT: Main_->Close(); return;
         case SDL_WINDOWEVENT:
-            if (Event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                Event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                PaintPending_ = true;
-            break;
+            if (TSdlWindow* W = WindowOf(Event.window.windowID)) W->HandleWindowEvent(Event.window);
+            return;
         case SDL_MOUSEBUTTONDOWN:
-            if (Events_.OnMouseDown)
-                Events_.OnMouseDown(ButtonFromSdl(Event.button.button), Event.button.x, Event.button.y);
-            break;
         case SDL_MOUSEBUTTONUP:
-            if (Events_.OnMouseUp)
-                Events_.OnMouseUp(ButtonFromSdl(Event.button.button), Event.button.x, Event.button.y);
-            break;
+            if (TSdlWindow* W = WindowOf(Event.button.windowID)) {
+                const TWindowEvents& E = W->Events();
+                TMouseButton Button = ButtonFromSdl(Event.button.button);
+                if (Event.type == SDL_MOUSEBUTTONDOWN && E.OnMouseDown)
+                    E.OnMouseDown(Button, Event.button.x, Event.button.y);
+                else if (Event.type == SDL_MOUSEBUTTONUP && E.OnMouseUp)
+                    E.OnMouseUp(Button, Event.button.x, Event.button.y);
+            }
+            return;
         case SDL_MOUSEMOTION:
-            if (Events_.OnMouseMove) Events_.OnMouseMove(Event.motion.x, Event.motion.y);
-            break;
+            if (TSdlWindow* W = WindowOf(Event.motion.windowID); W && W->Events().OnMouseMove)
+                W->Events().OnMouseMove(Event.motion.x, Event.motion.y);
+            return;
         case SDL_KEYDOWN:
-            if (int Key = KeyCodeFromSdl(Event.key.keysym.sym); Key && Events_.OnKeyDown)
-                Events_.OnKeyDown(Key);
-            break;
         case SDL_KEYUP:
-            if (int Key = KeyCodeFromSdl(Event.key.keysym.sym); Key && Events_.OnKeyUp)
-                Events_.OnKeyUp(Key);
-            break;
-        default: break;
+            if (TSdlWindow* W = WindowOf(Event.key.windowID)) {
+                int Key = KeyCodeFromSdl(Event.key.keysym.sym);
+                const TWindowEvents& E = W->Events();
+                if (!Key) return;
+                if (Event.type == SDL_KEYDOWN && E.OnKeyDown)
+                    E.OnKeyDown(Key);
+                else if (Event.type == SDL_KEYUP && E.OnKeyUp)
+                    E.OnKeyUp(Key);
+            }
+            return;
+        default: return;
         }
     }
 
-    SDL_Window* Window_ = nullptr;
-    SDL_Renderer* Renderer_ = nullptr;
-    SDL_Texture* Texture_ = nullptr;
-    SDL_Cursor* HandCursor_ = nullptr;
-    TPicture Back_{640, 480};
+    bool VideoReady_ = false;
+    std::unique_ptr<TSdlWindow> Main_;
+    std::vector<TSdlWindow*> Tools_; // not owned: their owners destroy them
+    std::unique_ptr<TSdlDisplay> Display_;
+    std::unique_ptr<TSdlMedia> Media_;
     TTimerList Timers_;
-    TWindowEvents Events_;
     std::function<void()> OnIdle_;
     std::string Title_;
-    TCursorKind Cursor_ = TCursorKind::Default;
     bool Terminated_ = false;
-    bool PaintPending_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<TPlatform> CreateSdlPlatform(TResult* Error) {
+TResultOr<std::unique_ptr<TPlatform>> CreateSdlPlatform() {
     auto Platform = std::make_unique<TSdlPlatform>();
-    if (!Platform->Init(Error)) return nullptr;
-    return Platform;
+    if (TResult Started = Platform->Init(); !Started) return Started;
+    return std::unique_ptr<TPlatform>(std::move(Platform));
 }
 
 } // namespace narvo

@@ -1,0 +1,92 @@
+#include "platform/sdl/sdl_devices.h"
+
+#include <optional>
+
+namespace narvo {
+
+namespace {
+
+// Stands in for the players until music and sound are built on the mixer: it refuses
+// every file, so nothing ever counts as playing.
+class TSdlMediaPlayer final : public IMediaPlayer {
+public:
+    TResult Open(const std::string&) override {
+        return TResult::Failure(TErrorCode::Unsupported, "music and sound are not built yet");
+    }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    void Run() override {}
+    void Stop() override {}
+    void SetPosition(double) override {}
+    bool IsComplete() override { return false; }
+    TResult SetVolume(int32_t Hundredths) override {
+        if (Hundredths < MediaVolumeSilent || Hundredths > MediaVolumeFull)
+            return TResult::Failure(TErrorCode::Refused, "volume out of range");
+        return TResult::Failure(TErrorCode::Unsupported, "nothing is playing");
+    }
+};
+
+TDisplayMode ModeFromSdl(const SDL_DisplayMode& Mode) {
+    return TDisplayMode{Mode.w, Mode.h, int(SDL_BITSPERPIXEL(Mode.format)), Mode.refresh_rate};
+}
+
+} // namespace
+
+TSdlMedia::TSdlMedia() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        AudioReady_ = true;
+    else
+        AudioError_ = SDL_GetError();
+}
+
+TSdlMedia::~TSdlMedia() {
+    if (AudioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::unique_ptr<IMediaPlayer> TSdlMedia::CreatePlayer() { return std::make_unique<TSdlMediaPlayer>(); }
+
+TSdlDisplay::~TSdlDisplay() { (void)RestoreMode(); }
+
+TResultOr<TDisplayMode> TSdlDisplay::CurrentMode() {
+    SDL_DisplayMode Mode;
+    if (SDL_GetCurrentDisplayMode(0, &Mode) != 0) return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+    return ModeFromSdl(Mode);
+}
+
+TResultOr<SDL_DisplayMode> TSdlDisplay::FindMode(int Width, int Height) const {
+    SDL_DisplayMode Current;
+    if (SDL_GetCurrentDisplayMode(0, &Current) != 0) return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+    std::optional<SDL_DisplayMode> Found;
+    int Count = SDL_GetNumDisplayModes(0);
+    for (int I = 0; I < Count; ++I) {
+        SDL_DisplayMode Mode;
+        if (SDL_GetDisplayMode(0, I, &Mode) != 0) continue;
+        if (Mode.w != Width || Mode.h != Height) continue;
+        if (SDL_BITSPERPIXEL(Mode.format) != SDL_BITSPERPIXEL(Current.format)) continue;
+        if (!Found || Mode.refresh_rate == Current.refresh_rate) Found = Mode;
+    }
+    if (!Found)
+        return TResult::Failure(TErrorCode::Unsupported, "the display has no mode " + std::to_string(Width) + "x" +
+                                                             std::to_string(Height));
+    return *Found;
+}
+
+TResult TSdlDisplay::TestMode(int Width, int Height) { return FindMode(Width, Height).Error(); }
+
+TResult TSdlDisplay::ChangeMode(int Width, int Height) {
+    TResultOr<SDL_DisplayMode> Mode = FindMode(Width, Height);
+    if (!Mode) return Mode.Error();
+    if (SDL_SetWindowDisplayMode(Window_, &*Mode) != 0 || SDL_SetWindowFullscreen(Window_, SDL_WINDOW_FULLSCREEN) != 0)
+        return TResult::Failure(TErrorCode::Refused, SDL_GetError());
+    Changed_ = true;
+    return TResult::Success();
+}
+
+TResult TSdlDisplay::RestoreMode() {
+    if (!Changed_) return TResult::Success();
+    Changed_ = false;
+    if (SDL_SetWindowFullscreen(Window_, 0) != 0) return TResult::Failure(TErrorCode::Failed, SDL_GetError());
+    return TResult::Success();
+}
+
+} // namespace narvo

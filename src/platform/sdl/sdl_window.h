@@ -1,0 +1,69 @@
+// One SDL2 window of the player with its renderer: the back buffer is uploaded to a
+// streaming texture and drawn scaled to the window with its aspect kept. The platform
+// routes each event to the window it happened in by the window's id.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+namespace narvo {
+
+enum class TSdlWindowKind { Main, Tool };
+
+class TSdlWindow final : public IWindow {
+public:
+    ~TSdlWindow() override;
+    // A hidden window of the given client size, or why it could not be made.
+    static TResultOr<std::unique_ptr<TSdlWindow>> Create(TSdlWindowKind Kind, int Width, int Height);
+
+    Uint32 Id() const { return Id_; }
+    SDL_Window* Handle() const { return Window_; }
+    TSdlWindowKind Kind() const { return Kind_; }
+    const TWindowEvents& Events() const { return Events_; }
+    bool PaintPending() const { return PaintPending_; }
+    // Delivers a pending paint; true when one was pending.
+    bool DeliverPaint();
+    // Events of this window, already routed here by id.
+    void HandleWindowEvent(const SDL_WindowEvent& Event);
+    void Close();
+    // Called when the window is destroyed (the platform drops it from its routing).
+    std::function<void(TSdlWindow*)> OnDestroyed;
+
+    void SetEvents(TWindowEvents Events) override { Events_ = std::move(Events); }
+    void SetCaption(std::string_view SjisCaption) override;
+    void SetClientSize(int Width, int Height) override;
+    int ClientWidth() const override { return Back_.Width; }
+    int ClientHeight() const override { return Back_.Height; }
+    void Show() override;
+    void Hide() override;
+    bool Visible() const override;
+    TPicture& BackBuffer() override { return Back_; }
+    void Present() override;
+    void RequestPaint() override { PaintPending_ = true; }
+    TPicture ReadFrame() override;
+    void SetBorderless(bool Borderless) override;
+    void SetStayOnTop(bool StayOnTop) override;
+    void SetPosition(int Left, int Top) override;
+    int Left() const override;
+    int Top() const override;
+    void SetCursor(TCursorKind Cursor) override;
+    TCursorKind Cursor() const override { return Cursor_; }
+
+private:
+    TSdlWindow(TSdlWindowKind Kind, int Width, int Height) : Kind_(Kind), Back_(Width, Height) {}
+    bool CreateTexture();
+
+    TSdlWindowKind Kind_;
+    SDL_Window* Window_ = nullptr;
+    SDL_Renderer* Renderer_ = nullptr;
+    SDL_Texture* Texture_ = nullptr;
+    SDL_Cursor* HandCursor_ = nullptr;
+    Uint32 Id_ = 0;
+    TPicture Back_;
+    TWindowEvents Events_;
+    TCursorKind Cursor_ = TCursorKind::Default;
+    bool PaintPending_ = false;
+};
+
+} // namespace narvo
