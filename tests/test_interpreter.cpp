@@ -399,3 +399,25 @@ TEST(Package, UnpacksFlaggedEntriesOnceAndNeverOutsideTheDataDirectory) {
     EXPECT_EQ(FindFiles(Dir / "story", "*").size(), 3u); // no temporary files left
     EXPECT_TRUE(Run.Finished);
 }
+
+TEST(Interpreter, TheMainWindowOwnsItsObjectsAndADebugWindowOnlyInDebugMode) {
+    for (bool Debug : {false, true}) {
+        bool Checked = false;
+        TRunOptions Options;
+        Options.OnCommand = [&](TfrmMain& Main, int32_t) {
+            EXPECT_TRUE(Main.AccessControl && Main.ScreenControl && Main.MusicCtrl && Main.SaveSystem);
+            EXPECT_EQ(Main.ScreenControl->AccessControl, Main.AccessControl.get());
+            EXPECT_EQ(Main.DebugInfo != nullptr, Debug);
+            if (Main.DebugInfo) {
+                EXPECT_EQ(Main.DebugInfo->FAccessControl, Main.AccessControl.get());
+                EXPECT_EQ(Main.DebugInfo->FScreenControl, Main.ScreenControl.get());
+            }
+            Checked = true;
+        };
+        TRun Run = PlayScenario(Header(Debug ? "DebugMode=1\n" : "") + StartPage("@rem\n"), Options);
+        EXPECT_TRUE(Checked);
+        EXPECT_TRUE(Run.Finished);
+        // With or without the debug window, the work runs on the same ticks.
+        EXPECT_EQ(Run.Trace.back(), "200 スタートブック/スタートページ 0 @rem");
+    }
+}

@@ -6,6 +6,7 @@
 
 #include "app/rtm_main.h"
 
+#include "graphics/dyna_lst.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 
@@ -82,6 +83,10 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::FormCreate() {
     AccessControl = std::make_unique<TNarvoAccessControl>(Platform, Random);
+    ScreenControl = std::make_unique<TScreenControl>(Platform, Random);
+    MusicCtrl = std::make_unique<TMusicCtrl>(Platform.Media());
+    SaveSystem = std::make_unique<TSaveSystem>(*AccessControl, *ScreenControl, *MusicCtrl);
+    ScreenControl->AccessControl = AccessControl.get();
     LegacyMode = 0;
     FirstShow = 1;
     StartPending = 1;
@@ -96,6 +101,11 @@ void TfrmMain::FormCreate() {
     TWindowEvents Events;
     Events.OnPaint = [this] { FormPaint(); };
     Events.OnClose = [this] { FormClose(); };
+    Events.OnMouseDown = [this](TMouseButton Button, int X, int Y) { FormMouseDown(Button, X, Y); };
+    Events.OnMouseMove = [this](int X, int Y) { FormMouseMove(X, Y); };
+    Events.OnMouseUp = [this](TMouseButton Button, int X, int Y) { FormMouseUp(Button, X, Y); };
+    Events.OnKeyDown = [this](int Key) { FormKeyDown(Key); };
+    Events.OnKeyUp = [this](int Key) { FormKeyUp(Key); };
     Platform.Window().SetEvents(std::move(Events));
 
     PackagePath = Start_.PackagePath ? *Start_.PackagePath : ChangeFileExt(Start_.PlayerPath, ".nvp");
@@ -117,14 +127,36 @@ void TfrmMain::FormCreate() {
 void TfrmMain::FormShow() {
     if (!FirstShow) return;
     FirstShow = 0;
+    PrepareScreen();
+    LoadSettings();
+    Platform.App().SetIdleHandler([this] { AppIdle(); });
+}
+
+void TfrmMain::PrepareScreen() {
+    ScreenControl->InitWindows();
     // FIXME: the screen control's windows are not built yet; until they are, the client
     // area takes window 0's size straight from the work's settings.
     TNarvoFile& Scenario = AccessControl->NarvoFile;
     Platform.Window().SetClientSize(Scenario.ReadInteger("Narvo", "ImageWidth", 640),
                                     Scenario.ReadInteger("Narvo", "ImageHeight", 480));
-    LegacyMode = Scenario.ReadBool("Narvo", "LegacyMode", false) ? 1 : 0;
-    Platform.App().SetIdleHandler([this] { AppIdle(); });
+    ScreenControl->SetCanvas(TScreenCanvas(Platform, Random), 0);
 }
+
+void TfrmMain::LoadSettings() {
+    TNarvoFile& Scenario = AccessControl->NarvoFile;
+    LegacyMode = Scenario.ReadBool("Narvo", "LegacyMode", false) ? 1 : 0;
+    // Without a settings file the window stays where the desktop placed it.
+    if (PackageOpened_ && SaveSystem->LoadSystemFile(SystemFilePath())) {
+        Platform.Window().SetPosition(AccessControl->WindowLeft, AccessControl->WindowTop);
+    }
+    if (Scenario.ReadBool("Narvo", "DebugMode", false)) {
+        DebugInfo = std::make_unique<TfrmDebugInfo>(Platform);
+        DebugInfo->FAccessControl = AccessControl.get();
+        DebugInfo->FScreenControl = ScreenControl.get();
+    }
+}
+
+std::string TfrmMain::SystemFilePath() const { return AccessControl->DataDirectory + "c_save00.svi"; }
 
 void TfrmMain::AppIdle() {
     if (!StartPending) return;
@@ -166,8 +198,27 @@ uint8_t TfrmMain::MainLoop_Step() {
     TNarvoProcess& Process = Access.Process;
     TCommandCtrl& Commands = Access.CommandCtrl;
 
+    // The message being revealed, then the half-second work, music and the debug window.
+    if (Process.MessageEffectDue() && !ScreenControl->MessageStep(0, Process.MessageEffectLayerName)) {
+        Process.EndMessageEffect();
+        ScreenControl->Compose(0);
+        ScreenControl->Paint(0);
+    }
+    if (Process.GaugeDue()) {
+        int32_t Seconds = Process.GaugeSeconds();
+        bool Animated = ScreenControl->AnimateDynamicLayers(false);
+        bool Gauged = ScreenControl->UpdateTimerGauges(false, Seconds);
+        if (Animated || Gauged) ScreenControl->Refresh(0);
+    }
+    MusicCtrl->Update();
+    if (DebugInfo) {
+        DebugInfo->BeforeStep();
+        // The reader closed the player while the debug window held the interpreter.
+        if (Platform.App().Terminated()) return 0;
+    }
+
     if (!Process.BeginCommand()) return 0;
-    Process.TakeTimedOut();
+    if (Process.TakeTimedOut() && ScreenControl->RemoveDynamicLayers(0, DLAttrTimeUp)) ScreenControl->Refresh(0);
 
     int32_t Count = Commands.CommandCount();
     if (Count == 0 && !Access.NarvoFile.PageExists(Commands.BookName(), Commands.PageName())) {
@@ -190,6 +241,7 @@ uint8_t TfrmMain::MainLoop_Step() {
     if (OnCommand) OnCommand(Index, Commands.GetMarkerLine(Index));
     uint8_t Flag = Dispatch(Command);
     Process.EndCommand();
+    if (DebugInfo) DebugInfo->AfterStep();
     return Flag;
 }
 
@@ -210,17 +262,37 @@ bool TfrmMain::SkipToBlockLevel(int32_t Level) {
 // -----------------------------------------------------------------------------------------
 
 void TfrmMain::FormPaint() {
-    // FIXME: the screen control paints window 0 here once it exists; until then the
-    // window shows its empty back buffer.
-    Platform.Window().Present();
+    if (ScreenControl) ScreenControl->Paint(0);
 }
+
+// FIXME: the reader's input does nothing yet: clicks, moves and keys will release waits,
+// resume paused messages and follow clickable items.
+void TfrmMain::FormMouseDown(TMouseButton, int, int) {}
+void TfrmMain::FormMouseMove(int, int) {}
+void TfrmMain::FormMouseUp(TMouseButton, int, int) {}
+void TfrmMain::FormKeyDown(int) {}
+void TfrmMain::FormKeyUp(int) {}
 
 void TfrmMain::FormClose() { Platform.App().Terminate(); }
 
+void TfrmMain::SaveWindowPos() {
+    AccessControl->WindowTop = Platform.Window().Top();
+    AccessControl->WindowLeft = Platform.Window().Left();
+    SaveSystem->SaveSystemFile(SystemFilePath());
+}
+
 void TfrmMain::FormDestroy() {
     if (!AccessControl) return;
+    // FIXME: leave full screen here once the player can enter it.
+    // Without an opened work there is no data directory to write settings into.
+    if (PackageOpened_) SaveWindowPos();
+    SaveSystem->CloseValueFile();
     AccessControl->CloseLibrary();
     AccessControl->ClosePackage();
+    DebugInfo.reset();
+    SaveSystem.reset();
+    MusicCtrl.reset();
+    ScreenControl.reset();
     AccessControl.reset();
 }
 

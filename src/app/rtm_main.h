@@ -1,11 +1,17 @@
-// The main window: the player itself. It owns the top-level objects, opens the work
-// and the runtime library, and drives the interpreter: a 200 ms timer runs steps, and
-// each step runs at most one command of the current page through the table of command
-// handlers. Handlers are grouped by family in their own files (rtm_flow.cpp: flow
-// control and variables).
+// The main window: the player itself. It owns the top-level objects (access controller,
+// screen control, music controller, save system, and in debug mode the debug window),
+// opens the work and the runtime library, and drives the interpreter: a 200 ms timer
+// runs steps, and each step runs at most one command of the current page through the
+// table of command handlers. Handlers are grouped by family in their own files
+// (rtm_flow.cpp: flow control and variables). The window's mouse, key and paint events
+// arrive at the Form* handlers.
 #pragma once
 
+#include "app/rtm_debug.h"
+#include "audio/mus_ctrl.h"
 #include "data/ca_ctrl.h"
+#include "graphics/scrnctrl.h"
+#include "save/savesys.h"
 #include "interp/cmd_obj.h"
 #include "platform/platform.h"
 #include "system/random.h"
@@ -51,6 +57,11 @@ public:
     void FormDestroy();
     void FormPaint();
     void FormClose();
+    void FormMouseDown(TMouseButton Button, int X, int Y);
+    void FormMouseMove(int X, int Y);
+    void FormMouseUp(TMouseButton Button, int X, int Y);
+    void FormKeyDown(int Key);
+    void FormKeyUp(int Key);
 
     bool SkipToBlockLevel(int32_t Level);
 
@@ -69,7 +80,12 @@ public:
 
     TPlatform& Platform;
     TRandom Random;
+    // Owned, in the order of creation, so that destruction runs in reverse.
     std::unique_ptr<TNarvoAccessControl> AccessControl;
+    std::unique_ptr<TScreenControl> ScreenControl;
+    std::unique_ptr<TMusicCtrl> MusicCtrl;
+    std::unique_ptr<TSaveSystem> SaveSystem;
+    std::unique_ptr<TfrmDebugInfo> DebugInfo; // only in debug mode
     std::string PackagePath;
     uint8_t LegacyMode = 0;
     uint8_t FirstShow = 0;
@@ -79,7 +95,12 @@ public:
 
 private:
     uint8_t Dispatch(TNarvoCommand& Command);
+    void PrepareScreen();
+    void LoadSettings();
     void StartPlay();
+    void SaveWindowPos();
+    // The system settings file in the data directory.
+    std::string SystemFilePath() const;
 
     TPlayerStart Start_;
     TTimerId MainTimer_ = -1;
