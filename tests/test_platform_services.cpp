@@ -132,7 +132,7 @@ TEST(Files, AtomicReplaceKeepsTheOldFileUntilCommitted) {
         ASSERT_GE(::dup2(FullFd, fileno(File.Stream())), 0);
         ::close(FullFd);
         std::string Big(1 << 20, 'x');
-        File.Write(Big);
+        (void)File.Write(Big); // buffered: the failure may show only at the commit
         EXPECT_FALSE(File.Commit());
         EXPECT_EQ(test::ReadFile(Path), "new contents");
         EXPECT_EQ(FindFiles(Dir.Path(), "*").size(), 1u);

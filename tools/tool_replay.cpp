@@ -150,7 +150,7 @@ int RunReplayTool(const TArgs& Args) {
 
     std::vector<TScriptEvent> Script;
     if (Options.Script) {
-        std::optional<std::string> Text = ReadWholeFile(*Options.Script);
+        TResultOr<std::string> Text = ReadWholeFile(*Options.Script);
         if (!Text) {
             std::fprintf(stderr, "narvo-tool replay: cannot read %s\n", Options.Script->c_str());
             return 2;

@@ -89,7 +89,7 @@ void TNarvoFile::Clear() {
 }
 
 bool TNarvoFile::LoadFromFile(const std::string& Path) {
-    std::optional<std::string> Bytes = ReadWholeFile(Path);
+    TResultOr<std::string> Bytes = ReadWholeFile(Path);
     if (!Bytes) return false;
     LoadFromStream(*Bytes);
     return true;

@@ -175,7 +175,7 @@ int TM2BC::MagToBmp(const uint8_t* Data, size_t Size, uint8_t* Buffer, size_t Bu
 }
 
 uint32_t TM2BC::GetBmpSize(const std::string& Path) {
-    std::optional<std::string> Bytes = ReadWholeFile(Path);
+    TResultOr<std::string> Bytes = ReadWholeFile(Path);
     TMagHeader H;
     if (!Bytes ||
         !ReadHeader(reinterpret_cast<const uint8_t*>(Bytes->data()), Bytes->size(), false, H))
@@ -184,7 +184,7 @@ uint32_t TM2BC::GetBmpSize(const std::string& Path) {
 }
 
 int TM2BC::MMAG_MagtoBmp(const std::string& Path, uint8_t* Buffer, size_t BufferSize) {
-    std::optional<std::string> Bytes = ReadWholeFile(Path);
+    TResultOr<std::string> Bytes = ReadWholeFile(Path);
     if (!Bytes)
         return -1;
     return MagToBmp(reinterpret_cast<const uint8_t*>(Bytes->data()), Bytes->size(), Buffer,

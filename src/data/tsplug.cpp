@@ -91,7 +91,7 @@ int TSusiePlugIn::CheckPlug(const std::string& Path) const {
 }
 
 int TSusiePlugIn::LoadFromFile(const std::string& Path, TBitmap& Bitmap) {
-    std::optional<std::string> Bytes = ReadWholeFile(Path);
+    TResultOr<std::string> Bytes = ReadWholeFile(Path);
     if (!Bytes)
         return 0;
     return LoadFromMemory(Bytes->data(), Bytes->size(), &Bitmap);

@@ -418,7 +418,7 @@ TResult TBitmap::LoadFromStream(const void* Data, size_t Size) {
 }
 
 TResult TBitmap::LoadFromFile(const std::string& Path) {
-    std::optional<std::string> Bytes = ReadWholeFile(Path);
+    TResultOr<std::string> Bytes = ReadWholeFile(Path);
     if (!Bytes) {
         Picture = TPicture();
         return TResult::Failure(TErrorCode::Unreadable, "cannot read " + Path);

@@ -89,18 +89,19 @@ bool DirectoryExists(const std::string& Path) {
     return stat(Path.c_str(), &St) == 0 && S_ISDIR(St.st_mode);
 }
 
-bool CreateDir(const std::string& Path) {
-    if (mkdir(Path.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && DirectoryExists(Path);
+TResult CreateDir(const std::string& Path) {
+    if (mkdir(Path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(Path))) return TResult::Success();
+    return TResult::Failure(TErrorCode::WriteFailed, "cannot create the folder " + Path + ": " + std::strerror(errno));
 }
 
-bool ForceDirectories(const std::string& Path) {
-    if (Path.empty() || DirectoryExists(Path)) return !Path.empty();
+TResult ForceDirectories(const std::string& Path) {
+    if (Path.empty()) return TResult::Failure(TErrorCode::Refused, "no folder named");
+    if (DirectoryExists(Path)) return TResult::Success();
     std::string Trimmed = Path;
     while (Trimmed.size() > 1 && Trimmed.back() == '/') Trimmed.pop_back();
     size_t Slash = Trimmed.rfind('/');
-    if (Slash != std::string::npos && Slash > 0 && !ForceDirectories(Trimmed.substr(0, Slash)))
-        return false;
+    if (Slash != std::string::npos && Slash > 0)
+        if (TResult Parent = ForceDirectories(Trimmed.substr(0, Slash)); !Parent) return Parent;
     return CreateDir(Trimmed);
 }
 
@@ -124,16 +125,18 @@ std::string ExecutablePath(const std::string& Fallback) {
     return Length > 0 ? std::string(Buffer, size_t(Length)) : Fallback;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& Path) {
+TResultOr<std::string> ReadWholeFile(const std::string& Path) {
     FILE* File = std::fopen(Path.c_str(), "rb");
-    if (!File) return std::nullopt;
+    if (!File)
+        return TResult::Failure(errno == ENOENT ? TErrorCode::NotFound : TErrorCode::Unreadable,
+                                "cannot open " + Path + ": " + std::strerror(errno));
     std::string Bytes;
     char Buffer[65536];
     size_t Got;
     while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Got);
     bool Failed = std::ferror(File) != 0;
     std::fclose(File);
-    if (Failed) return std::nullopt;
+    if (Failed) return TResult::Failure(TErrorCode::Unreadable, "cannot read " + Path);
     return Bytes;
 }
 
@@ -223,10 +226,11 @@ TResult TAtomicFile::Open(const std::string& Path) {
     return TResult::Success();
 }
 
-bool TAtomicFile::Write(std::string_view Bytes) {
-    if (!Stream_ || Failed_) return false;
-    if (std::fwrite(Bytes.data(), 1, Bytes.size(), Stream_) != Bytes.size()) Failed_ = true;
-    return !Failed_;
+TResult TAtomicFile::Write(std::string_view Bytes) {
+    if (!Stream_) return TResult::Failure(TErrorCode::WriteFailed, "no file is open");
+    if (!Failed_ && std::fwrite(Bytes.data(), 1, Bytes.size(), Stream_) != Bytes.size()) Failed_ = true;
+    if (Failed_) return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path_);
+    return TResult::Success();
 }
 
 TResult TAtomicFile::Commit() {
@@ -267,7 +271,7 @@ void TAtomicFile::Abort() {
 TResult AtomicWriteFile(const std::string& Path, std::string_view Bytes) {
     TAtomicFile File;
     if (TResult Opened = File.Open(Path); !Opened) return Opened;
-    if (!File.Write(Bytes)) return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path);
+    if (TResult Written = File.Write(Bytes); !Written) return Written;
     return File.Commit();
 }
 

@@ -15,16 +15,16 @@ namespace narvo {
 
 bool FileExists(const std::string& Path);
 bool DirectoryExists(const std::string& Path);
-// Creates one folder level; true when it exists afterwards.
-bool CreateDir(const std::string& Path);
-// Creates the folder and all missing parents; true when it exists afterwards.
-bool ForceDirectories(const std::string& Path);
+// Creates one folder level; succeeds when it exists afterwards.
+TResult CreateDir(const std::string& Path);
+// Creates the folder and all missing parents; succeeds when it exists afterwards.
+TResult ForceDirectories(const std::string& Path);
 
 // Names (not paths) of the plain files in `Dir` whose names match `Pattern` ("*" and
 // "?" wildcards, ASCII letter case ignored), sorted byte-wise.
 std::vector<std::string> FindFiles(const std::string& Dir, std::string_view Pattern);
 
-std::optional<std::string> ReadWholeFile(const std::string& Path);
+TResultOr<std::string> ReadWholeFile(const std::string& Path);
 
 // The running program's own file (UTF-8 path); the runtime library, the demo and the
 // image plug-ins are looked for beside it. `Fallback` when the system cannot say.
@@ -64,7 +64,7 @@ public:
 
     TResult Open(const std::string& Path);
     FILE* Stream() const { return Stream_; }
-    bool Write(std::string_view Bytes);
+    TResult Write(std::string_view Bytes);
     TResult Commit();
     void Abort();
 
