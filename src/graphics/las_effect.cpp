@@ -29,6 +29,15 @@ namespace {
 constexpr const char* EffectNames[EffectCount] = {"Fadein", "LeftTo", "TopTo", "RndPanel",
                                                   "Blind",  "Square", "Wave",  "Mosaic"};
 
+// A name left out of the table would be a null that `EffectName` hands to its callers.
+constexpr bool EveryEffectNamed() {
+    for (const char* Name : EffectNames)
+        if (!Name)
+            return false;
+    return true;
+}
+static_assert(EveryEffectNamed());
+
 // Waits are slept in slices so that input and timers keep being delivered.
 constexpr uint32_t WaitSliceMs = 5;
 

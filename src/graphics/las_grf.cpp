@@ -230,12 +230,22 @@ std::optional<TClip> ClipCopy(int DestW, int DestH, int SrcW, int SrcH, int Dx, 
     return TClip{int(X0), int(Y0), int(CW), int(CH)};
 }
 
+// What the copies rely on when they walk a mask plane with the colour plane's clipping:
+// a mask plane exactly when the mode uses one, and of the colour plane's size.
+void CheckPlanes(const TLasGraphic& G) {
+    NARVO_CHECK((G.AlphaMode == amOpaque) == !G.MaskPlane);
+    NARVO_CHECK(!G.MaskPlane ||
+                (G.MaskPlane->Width == G.Width() && G.MaskPlane->Height == G.Height()));
+}
+
 } // namespace
 
 void TLasGraphic::DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy) const {
     if (!ColourPlane || !Dest.ColourPlane) return;
     auto Clip = ClipCopy(Dest.Width(), Dest.Height(), Width(), Height(), Dx, Dy, W, H, Sx, Sy);
     if (!Clip) return;
+    CheckPlanes(*this);
+    CheckPlanes(Dest);
     TPicture& D = *Dest.ColourPlane;
     const TPicture& S = *ColourPlane;
     const auto& K = pixels::Kernels();

@@ -7,9 +7,9 @@
 
 #include "platform/fonts.h"
 #include "platform/platform_types.h"
+#include "system/check.h"
 
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,11 +39,11 @@ struct TMaskPlane {
     TMaskPlane(int W, int H, uint8_t Fill)
         : Width(W), Height(H), Bytes(size_t(W) * size_t(H), Fill) {}
     uint8_t* Row(int Y) {
-        assert(Y >= 0 && Y < Height);
+        NARVO_CHECK(Y >= 0 && Y < Height);
         return Bytes.data() + size_t(Y) * size_t(Width);
     }
     const uint8_t* Row(int Y) const {
-        assert(Y >= 0 && Y < Height);
+        NARVO_CHECK(Y >= 0 && Y < Height);
         return Bytes.data() + size_t(Y) * size_t(Width);
     }
 };
