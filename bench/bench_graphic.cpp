@@ -103,6 +103,22 @@ void BM_PixmanOver(benchmark::State& State) {
     State.SetBytesProcessed(State.iterations() * int64_t(W) * H * 4);
 }
 
+// Arguments: source width and height, destination width and height. The save-game
+// thumbnail shrinks a whole screen to 80x60; the enlargement is a window shown at 3x.
+void BM_StretchPaintTo(benchmark::State& State) {
+    int SW = int(State.range(0)), SH = int(State.range(1));
+    int DW = int(State.range(2)), DH = int(State.range(3));
+    TLasGraphic Src;
+    Src.SetSize(SW, SH);
+    Fill(Src, 1);
+    TPicture Canvas(DW, DH, 0);
+    for (auto _ : State) {
+        Src.StretchPaintTo(Canvas, 0, 0, DW, DH);
+        benchmark::DoNotOptimize(Canvas.Pixels.data());
+    }
+    State.SetBytesProcessed(State.iterations() * int64_t(DW) * DH * 4);
+}
+
 // 256x256 stays in the processor's second-level cache and shows the arithmetic alone;
 // the two screen sizes show what a frame costs with memory traffic.
 void Sizes(benchmark::internal::Benchmark* B) {
@@ -121,5 +137,9 @@ BENCHMARK_TEMPLATE(BM_DrawTo, amOpaque)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawTo, amMask)->Apply(SizesAndPaths);
 BENCHMARK_TEMPLATE(BM_DrawTo, amAlpha)->Apply(SizesAndPaths);
 BENCHMARK(BM_BlendTo)->Apply(SizesAndPaths);
+BENCHMARK(BM_StretchPaintTo)
+    ->Args({1920, 1080, 80, 60})
+    ->Args({16384, 1024, 80, 60})
+    ->Args({640, 480, 1920, 1440});
 
 BENCHMARK_MAIN();
