@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,6 +157,8 @@ public:
     int LayoutText();
     int LayoutTextFit(int W, int HeightLimit);
     TTextEventRecord NextTextEvent();
+    // The reveal events of the last layout, `EventCount` of them; none before the first.
+    std::span<const TTextEvent> Events() const;
 
     // The planes, for the player's own pixel work. The mask plane exists exactly when
     // `AlphaMode` is not `amOpaque`.
@@ -166,7 +169,6 @@ public:
 
     std::string Text;
     std::string OriginalText;
-    std::array<TTextEvent, MaxTextEvents> Events{};
     int32_t CellX = 0;
     int32_t CellY = 0;
     int32_t CellHeight = 0;
@@ -181,6 +183,9 @@ public:
 
 private:
     bool TakePng(TPngImage& Image);
+    // The event queue made on the first layout, all events cleared, then kept for the
+    // surface's life: most surfaces never lay out text and carry no queue.
+    void EnsureEventQueue();
     void ResetEvents();
     void PushEvent(int32_t Code, int32_t Value);
     void ResetStyle(TFont& CanvasFont);
@@ -190,6 +195,8 @@ private:
     void ApplyTag(std::string_view Body, bool Draw, TFont& CanvasFont);
     void DrawRun(std::string_view Run, int X, int Bottom, int RunWidth, TFontInstance& Inst,
                  const TFont& CanvasFont);
+
+    std::unique_ptr<std::array<TTextEvent, MaxTextEvents>> EventQueue_;
 };
 
 // --- Pixel kernels -----------------------------------------------------------------------
