@@ -2,6 +2,7 @@
 // mask rules, colour key, colour notation, PNG decoding against an independent decode.
 #include "data/pkg.h"
 #include "graphics/las_grf.h"
+#include "graphics/las_grf_pixels.h"
 #include "graphics/png_io.h"
 #include "test_support.h"
 
@@ -119,7 +120,7 @@ TEST(LasGraphic, DrawToArithmeticByMode) {
         {"alpha clears the top byte", amAlpha, 1, 0xFF000000, 0xFF000000, 0x00000000},
     };
     for (auto Path : AvailablePixelPaths()) {
-        ForcePixelPath(Path);
+        TForcedPixelPath Forced(Path);
         for (const auto& C : Cases) {
             SCOPED_TRACE(std::string(C.Name) + " / " + PixelPathName(Path));
             TLasGraphic Src, Dst;
@@ -136,7 +137,6 @@ TEST(LasGraphic, DrawToArithmeticByMode) {
             for (int X = 0; X < 9; ++X) EXPECT_EQ(Word(Dst, X, 0), C.Want) << X;
         }
     }
-    ForcePixelPath(std::nullopt);
 }
 
 // Every vector path must give the scalar path's bytes, for random pictures, masks and
@@ -163,7 +163,7 @@ TEST(LasGraphic, PixelPathsAgree) {
         Random(Src);
         std::vector<uint32_t> Reference;
         for (auto Path : AvailablePixelPaths()) {
-            ForcePixelPath(Path);
+            TForcedPixelPath Forced(Path);
             TLasGraphic Dst;
             Dst.Assign(Base);
             Src.DrawTo(Dst, 1, 1, 37, 5, 0, 0);
@@ -174,7 +174,21 @@ TEST(LasGraphic, PixelPathsAgree) {
                 EXPECT_EQ(Dst.ColourPlane->Pixels, Reference) << PixelPathName(Path);
         }
     }
-    ForcePixelPath(std::nullopt);
+}
+
+// A guard gives back the kernels in force before it, so a forced path never outlives the
+// test that forced it, and an inner guard leaves the outer one's path.
+TEST(LasGraphic, ForcedPixelPathIsGivenBack) {
+    const pixels::TKernels* Automatic = &pixels::Kernels();
+    {
+        TForcedPixelPath Outer(TPixelPath::Scalar);
+        const pixels::TKernels* Scalar = &pixels::Kernels();
+        for (TPixelPath Path : AvailablePixelPaths()) {
+            TForcedPixelPath Inner(Path);
+        }
+        EXPECT_EQ(&pixels::Kernels(), Scalar);
+    }
+    EXPECT_EQ(&pixels::Kernels(), Automatic);
 }
 
 TEST(LasGraphic, DestinationMaskRules) {

@@ -207,8 +207,25 @@ enum class TPixelPath { Scalar, Sse2, Avx2, Avx512 };
 // The paths this processor can run, scalar first.
 std::vector<TPixelPath> AvailablePixelPaths();
 // Forces a path for the following calls (tests, benchmarks); `std::nullopt` restores the
-// automatic choice.
+// automatic choice. Prefer `TForcedPixelPath`, which cannot leave a path forced.
 void ForcePixelPath(std::optional<TPixelPath> Path);
 const char* PixelPathName(TPixelPath Path);
+
+namespace pixels {
+struct TKernels;
+}
+
+// Forces a path for as long as it lives, then puts back whatever was in force before it,
+// also when a test stops half-way through a failed assertion. Guards nest.
+class TForcedPixelPath {
+  public:
+    explicit TForcedPixelPath(TPixelPath Path);
+    ~TForcedPixelPath();
+    TForcedPixelPath(const TForcedPixelPath&) = delete;
+    TForcedPixelPath& operator=(const TForcedPixelPath&) = delete;
+
+  private:
+    const pixels::TKernels* Previous_; // null: the automatic choice was not made yet
+};
 
 } // namespace narvo
