@@ -3,7 +3,6 @@
 #include "system/check.h"
 
 #include <algorithm>
-#include <ranges>
 
 namespace narvo {
 
@@ -80,9 +79,9 @@ void TDynamicLayer::Relink() {
 }
 
 TDynamicLayerList* TDynamicLayer::TopActive() const {
-    for (const auto& Item : Items_ | std::views::reverse)
-        if (Item->Property.Status == TDLStatus::Active)
-            return Item.get();
+    for (auto It = Items_.rbegin(); It != Items_.rend(); ++It)
+        if ((*It)->Property.Status == TDLStatus::Active)
+            return It->get();
     return nullptr;
 }
 
@@ -118,7 +117,7 @@ void TDynamicLayer::DrawItems(TLasGraphic& Dest) {
 
 bool TDynamicLayer::AnimateItems() {
     bool Changed = false;
-    for (const auto& Item : Items_ | std::views::reverse) {
+    for (const auto& Item : Items_) {
         TDLProperty& P = Item->Property;
         bool Runs = P.Image.AnimeType == TDLAnimeType::Repeat ||
                     (P.Image.AnimeType == TDLAnimeType::Once && P.AnimeIndex > 0);
@@ -136,7 +135,7 @@ bool TDynamicLayer::AnimateItems() {
 
 bool TDynamicLayer::UpdateTimerItems(int32_t Seconds) {
     bool Changed = false;
-    for (const auto& Item : Items_ | std::views::reverse) {
+    for (const auto& Item : Items_) {
         TDLProperty& P = Item->Property;
         if (P.Image.AnimeType != TDLAnimeType::Timer)
             continue;
@@ -158,13 +157,15 @@ bool TDynamicLayer::UpdateTimerItems(int32_t Seconds) {
 bool TDynamicLayer::HoverTest(int X, int Y, bool WaitingActive) {
     bool Changed = false;
     bool Shadowed = false;
-    for (const auto& Item : Items_ | std::views::reverse) {
-        if (Shadowed || !IsHit(*Item, X, Y)) {
-            Changed |= MakeIdle(*Item);
+    // From the top down: the first item hit shadows every item below it.
+    for (auto It = Items_.rbegin(); It != Items_.rend(); ++It) {
+        TDynamicLayerList& Item = **It;
+        if (Shadowed || !IsHit(Item, X, Y)) {
+            Changed |= MakeIdle(Item);
             continue;
         }
         Shadowed = true;
-        TDLProperty& P = Item->Property;
+        TDLProperty& P = Item.Property;
         if (P.Status == TDLStatus::Idle &&
             (WaitingActive || P.ActiveMode == TDLActiveMode::Always)) {
             P.Status = TDLStatus::Active;
