@@ -7,6 +7,7 @@
 #include <pixman.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 namespace {
@@ -20,19 +21,19 @@ void Fill(TLasGraphic& G, uint32_t Seed) {
         for (auto& M : G.MaskPlane->Bytes) M = uint8_t(Rng());
 }
 
-bool ChoosePath(benchmark::State& State) {
+// Forces the path of the third argument into `Forced` for the benchmark's run; 0 leaves
+// the automatic choice. False, the benchmark skipped, when the processor lacks the path.
+bool ChoosePath(benchmark::State& State, std::optional<TForcedPixelPath>& Forced) {
     int64_t P = State.range(2);
-    if (P == 0) {
-        ForcePixelPath(std::nullopt);
+    if (P == 0)
         return true;
-    }
     TPixelPath Path = P == 1   ? TPixelPath::Scalar
                       : P == 2 ? TPixelPath::Sse2
                       : P == 3 ? TPixelPath::Avx2
                                : TPixelPath::Avx512;
     for (auto A : AvailablePixelPaths())
         if (A == Path) {
-            ForcePixelPath(Path);
+            Forced.emplace(Path);
             State.SetLabel(PixelPathName(Path));
             return true;
         }
@@ -43,7 +44,9 @@ bool ChoosePath(benchmark::State& State) {
 template <TAlphaMode Mode>
 void BM_DrawTo(benchmark::State& State) {
     int W = int(State.range(0)), H = int(State.range(1));
-    if (!ChoosePath(State)) return;
+    std::optional<TForcedPixelPath> Forced;
+    if (!ChoosePath(State, Forced))
+        return;
     TLasGraphic Src, Dst;
     Src.SetAlphaMode(Mode);
     Src.SetSize(W, H);
@@ -55,12 +58,13 @@ void BM_DrawTo(benchmark::State& State) {
         benchmark::DoNotOptimize(Dst.ColourPlane->Pixels.data());
     }
     State.SetBytesProcessed(State.iterations() * int64_t(W) * H * 4);
-    ForcePixelPath(std::nullopt);
 }
 
 void BM_BlendTo(benchmark::State& State) {
     int W = int(State.range(0)), H = int(State.range(1));
-    if (!ChoosePath(State)) return;
+    std::optional<TForcedPixelPath> Forced;
+    if (!ChoosePath(State, Forced))
+        return;
     TLasGraphic Src, Dst;
     Src.SetSize(W, H);
     Dst.SetSize(W, H);
@@ -71,7 +75,6 @@ void BM_BlendTo(benchmark::State& State) {
         benchmark::DoNotOptimize(Dst.ColourPlane->Pixels.data());
     }
     State.SetBytesProcessed(State.iterations() * int64_t(W) * H * 4);
-    ForcePixelPath(std::nullopt);
 }
 
 void BM_Memcpy(benchmark::State& State) {
@@ -103,6 +106,22 @@ void BM_PixmanOver(benchmark::State& State) {
     State.SetBytesProcessed(State.iterations() * int64_t(W) * H * 4);
 }
 
+// Arguments: source width and height, destination width and height. The save-game
+// thumbnail shrinks a whole screen to 80x60; the enlargement is a window shown at 3x.
+void BM_StretchPaintTo(benchmark::State& State) {
+    int SW = int(State.range(0)), SH = int(State.range(1));
+    int DW = int(State.range(2)), DH = int(State.range(3));
+    TLasGraphic Src;
+    Src.SetSize(SW, SH);
+    Fill(Src, 1);
+    TPicture Canvas(DW, DH, 0);
+    for (auto _ : State) {
+        Src.StretchPaintTo(Canvas, 0, 0, DW, DH);
+        benchmark::DoNotOptimize(Canvas.Pixels.data());
+    }
+    State.SetBytesProcessed(State.iterations() * int64_t(DW) * DH * 4);
+}
+
 // 256x256 stays in the processor's second-level cache and shows the arithmetic alone;
 // the two screen sizes show what a frame costs with memory traffic.
 void Sizes(benchmark::internal::Benchmark* B) {
@@ -121,5 +140,9 @@ BENCHMARK_TEMPLATE(BM_DrawTo, amOpaque)->Apply(Sizes);
 BENCHMARK_TEMPLATE(BM_DrawTo, amMask)->Apply(SizesAndPaths);
 BENCHMARK_TEMPLATE(BM_DrawTo, amAlpha)->Apply(SizesAndPaths);
 BENCHMARK(BM_BlendTo)->Apply(SizesAndPaths);
+BENCHMARK(BM_StretchPaintTo)
+    ->Args({1920, 1080, 80, 60})
+    ->Args({16384, 1024, 80, 60})
+    ->Args({640, 480, 1920, 1440});
 
 BENCHMARK_MAIN();

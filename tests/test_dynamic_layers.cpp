@@ -30,7 +30,7 @@ std::unique_ptr<TDynamicLayerList> Item(int Attr, int Left, int Top, int Width, 
 // The items from the top, by attribute (the tests give each a distinct one).
 std::vector<int> Attrs(const TDynamicLayer& Layer) {
     std::vector<int> Out;
-    for (const TDynamicLayerList* I = Layer.Items; I; I = I->Older)
+    for (const TDynamicLayerList* I = Layer.Items(); I; I = I->Older)
         Out.push_back(I->Property.AttrID);
     return Out;
 }
@@ -38,7 +38,7 @@ std::vector<int> Attrs(const TDynamicLayer& Layer) {
 // The chain read upwards must mirror the chain read downwards.
 void ExpectLinked(const TDynamicLayer& Layer) {
     std::vector<const TDynamicLayerList*> Down;
-    for (const TDynamicLayerList* I = Layer.Items; I; I = I->Older)
+    for (const TDynamicLayerList* I = Layer.Items(); I; I = I->Older)
         Down.push_back(I);
     if (Down.empty())
         return;
@@ -50,7 +50,7 @@ void ExpectLinked(const TDynamicLayer& Layer) {
 }
 
 TDynamicLayerList* Find(TDynamicLayer& Layer, int Attr) {
-    for (TDynamicLayerList* I = Layer.Items; I; I = I->Older)
+    for (TDynamicLayerList* I = Layer.Items(); I; I = I->Older)
         if (I->Property.AttrID == Attr)
             return I;
     return nullptr;
@@ -80,8 +80,14 @@ TEST(DynamicLayer, ChainKeepsOrderThroughAddAndRemove) {
     EXPECT_TRUE(L.RemoveByAttr(1)); // the bottom
     EXPECT_EQ(Attrs(L), (std::vector<int>{3}));
     ExpectLinked(L);
+    // Items added after removals link to what is left, not to freed items.
+    L.AddItem(Item(5, 0, 0, 1, 1));
+    L.AddItem(Item(6, 0, 0, 1, 1));
+    EXPECT_TRUE(L.RemoveByAttr(5));
+    EXPECT_EQ(Attrs(L), (std::vector<int>{6, 3}));
+    ExpectLinked(L);
     L.ClearItems();
-    EXPECT_EQ(L.Items, nullptr);
+    EXPECT_EQ(L.Items(), nullptr);
     EXPECT_EQ(L.ItemCount(), 0);
 }
 
@@ -155,39 +161,39 @@ TEST(DynamicLayer, OpaqueAreaTestsTheTopLeftCellsMask) {
     for (int X = 0; X < 4; ++X) {
         L.DeactivateAll();
         L.HoverTest(100 + X, 50, false);
-        EXPECT_EQ(L.Items->Property.Status == Status::Active, Hit[X]) << X;
+        EXPECT_EQ(L.Items()->Property.Status == Status::Active, Hit[X]) << X;
     }
 }
 
 TEST(DynamicLayer, OnceAnimationRunsThroughAndRests) {
     TDynamicLayer L;
     L.AddItem(Item(1, 0, 0, 10, 10, TDLActiveArea::All, TDLActiveMode::Always));
-    L.Items->Property.Image.AnimeType = TDLAnimeType::Once;
-    L.Items->Property.Image.AnimeCount = 4;
+    L.Items()->Property.Image.AnimeType = TDLAnimeType::Once;
+    L.Items()->Property.Image.AnimeCount = 4;
     EXPECT_FALSE(L.AnimateItems()); // at rest before the first activation
     ASSERT_TRUE(L.HoverTest(1, 1, false));
-    EXPECT_EQ(L.Items->Property.AnimeIndex, 1);
+    EXPECT_EQ(L.Items()->Property.AnimeIndex, 1);
     const int Frames[] = {2, 3, 0, 0, 0};
     const bool Changes[] = {true, true, true, false, false};
     for (int T = 0; T < 5; ++T) {
         EXPECT_EQ(L.AnimateItems(), Changes[T]) << T;
-        EXPECT_EQ(L.Items->Property.AnimeIndex, Frames[T]) << T;
+        EXPECT_EQ(L.Items()->Property.AnimeIndex, Frames[T]) << T;
     }
     // Hovering again while active does not restart it; leaving and coming back does.
     L.HoverTest(1, 1, false);
-    EXPECT_EQ(L.Items->Property.AnimeIndex, 0);
+    EXPECT_EQ(L.Items()->Property.AnimeIndex, 0);
     L.HoverTest(50, 50, false);
     L.HoverTest(1, 1, false);
-    EXPECT_EQ(L.Items->Property.AnimeIndex, 1);
+    EXPECT_EQ(L.Items()->Property.AnimeIndex, 1);
 }
 
 TEST(DynamicLayer, RepeatAnimationWraps) {
     TDynamicLayer L;
     L.AddItem(Item(1, 0, 0, 1, 1));
-    L.Items->Property.Image.AnimeType = TDLAnimeType::Repeat;
-    L.Items->Property.Image.AnimeCount = 2;
+    L.Items()->Property.Image.AnimeType = TDLAnimeType::Repeat;
+    L.Items()->Property.Image.AnimeCount = 2;
     L.AddItem(Item(2, 0, 0, 1, 1)); // a single frame repeats without ever changing
-    L.Items->Property.Image.AnimeType = TDLAnimeType::Repeat;
+    L.Items()->Property.Image.AnimeType = TDLAnimeType::Repeat;
     EXPECT_TRUE(L.AnimateItems());
     EXPECT_EQ(Find(L, 1)->Property.AnimeIndex, 1);
     EXPECT_TRUE(L.AnimateItems());
@@ -207,17 +213,17 @@ TEST(DynamicLayer, TimerGaugeShowsSecondsLeft) {
     for (const auto& C : Cases) {
         TDynamicLayer L;
         L.AddItem(Item(5, 0, 0, 1, 1));
-        L.Items->Property.Image.AnimeType = TDLAnimeType::Timer;
-        L.Items->Property.Image.AnimeCount = C.Frames;
+        L.Items()->Property.Image.AnimeType = TDLAnimeType::Timer;
+        L.Items()->Property.Image.AnimeCount = C.Frames;
         EXPECT_EQ(L.UpdateTimerItems(C.Seconds), C.Changed) << C.Seconds;
-        EXPECT_EQ(L.Items->Property.AnimeIndex, C.Index) << C.Seconds;
-        EXPECT_EQ(L.Items->Property.AttrID, 5);
+        EXPECT_EQ(L.Items()->Property.AnimeIndex, C.Index) << C.Seconds;
+        EXPECT_EQ(L.Items()->Property.AttrID, 5);
     }
     // Time up: the gauge stops at frame 0 and joins the items the main loop removes.
     TDynamicLayer L;
     L.AddItem(Item(5, 0, 0, 1, 1));
-    L.Items->Property.Image.AnimeType = TDLAnimeType::Timer;
-    L.Items->Property.Image.AnimeCount = 10;
+    L.Items()->Property.Image.AnimeType = TDLAnimeType::Timer;
+    L.Items()->Property.Image.AnimeCount = 10;
     L.AddItem(Item(6, 0, 0, 1, 1)); // not a timer: untouched
     L.UpdateTimerItems(2);
     EXPECT_TRUE(L.UpdateTimerItems(0));
@@ -234,11 +240,11 @@ TEST(DynamicLayer, ClickTakesTheActiveItemAndAutoClearRemovesItsAttribute) {
     L.AddItem(Item(3, 0, 0, 100, 100)); // below everything, another attribute
     for (int I = 0; I < 3; ++I) {
         L.AddItem(Item(7, 0, I * 10, 100, 10));
-        L.Items->Property.Clickable.BookName = "book";
-        L.Items->Property.Clickable.PageName = "page" + std::to_string(I);
-        L.Items->Property.Clickable.PageChange = TDLPageChange::Call;
-        L.Items->Property.Clickable.AutoClear = true;
-        L.Items->Property.Clickable.Cursor = I != 1;
+        L.Items()->Property.Clickable.BookName = "book";
+        L.Items()->Property.Clickable.PageName = "page" + std::to_string(I);
+        L.Items()->Property.Clickable.PageChange = TDLPageChange::Call;
+        L.Items()->Property.Clickable.AutoClear = true;
+        L.Items()->Property.Clickable.Cursor = I != 1;
     }
     TDLClickTarget Target;
     EXPECT_FALSE(L.TakeClicked(Target)); // nothing active yet
@@ -258,18 +264,18 @@ TEST(DynamicLayer, ClickTakesTheActiveItemAndAutoClearRemovesItsAttribute) {
     // A click that clears every item still reports its target.
     L.ClearItems();
     L.AddItem(Item(7, 0, 0, 10, 10));
-    L.Items->Property.Clickable.AutoClear = true;
-    L.Items->Property.Clickable.PageName = "last";
+    L.Items()->Property.Clickable.AutoClear = true;
+    L.Items()->Property.Clickable.PageName = "last";
     L.HoverTest(1, 1, true);
     ASSERT_TRUE(L.TakeClicked(Target));
     EXPECT_EQ(Target.PageName, "last");
-    EXPECT_EQ(L.Items, nullptr);
+    EXPECT_EQ(L.Items(), nullptr);
 
     // Without AutoClear the item stays and becomes idle.
     L.AddItem(Item(8, 0, 0, 10, 10));
     L.HoverTest(1, 1, true);
     ASSERT_TRUE(L.TakeClicked(Target));
-    EXPECT_EQ(L.Items->Property.Status, Status::Idle);
+    EXPECT_EQ(L.Items()->Property.Status, Status::Idle);
     EXPECT_FALSE(L.DeactivateAll());
 }
 
@@ -373,8 +379,8 @@ TEST(DynamicLayer, DrawItemsPicksTheCellOfFrameAndStatus) {
     for (const auto& C : Cases) {
         TDynamicLayer L;
         L.AddItem(Make(1, 0));
-        L.Items->Property.Status = C.S;
-        L.Items->Property.AnimeIndex = C.Frame;
+        L.Items()->Property.Status = C.S;
+        L.Items()->Property.AnimeIndex = C.Frame;
         TLasGraphic Dest;
         Dest.SetSize(4, 4);
         L.DrawItems(Dest);
@@ -384,7 +390,7 @@ TEST(DynamicLayer, DrawItemsPicksTheCellOfFrameAndStatus) {
     TDynamicLayer L;
     L.AddItem(Make(1, 0));
     L.AddItem(Make(2, 1)); // overlaps column 1, on top, shows frame 1
-    L.Items->Property.AnimeIndex = 1;
+    L.Items()->Property.AnimeIndex = 1;
     TLasGraphic Dest;
     Dest.SetSize(4, 4);
     L.DrawItems(Dest);

@@ -2,6 +2,7 @@
 // mask rules, colour key, colour notation, PNG decoding against an independent decode.
 #include "data/pkg.h"
 #include "graphics/las_grf.h"
+#include "graphics/las_grf_pixels.h"
 #include "graphics/png_io.h"
 #include "test_support.h"
 
@@ -119,7 +120,7 @@ TEST(LasGraphic, DrawToArithmeticByMode) {
         {"alpha clears the top byte", amAlpha, 1, 0xFF000000, 0xFF000000, 0x00000000},
     };
     for (auto Path : AvailablePixelPaths()) {
-        ForcePixelPath(Path);
+        TForcedPixelPath Forced(Path);
         for (const auto& C : Cases) {
             SCOPED_TRACE(std::string(C.Name) + " / " + PixelPathName(Path));
             TLasGraphic Src, Dst;
@@ -136,7 +137,6 @@ TEST(LasGraphic, DrawToArithmeticByMode) {
             for (int X = 0; X < 9; ++X) EXPECT_EQ(Word(Dst, X, 0), C.Want) << X;
         }
     }
-    ForcePixelPath(std::nullopt);
 }
 
 // Every vector path must give the scalar path's bytes, for random pictures, masks and
@@ -163,7 +163,7 @@ TEST(LasGraphic, PixelPathsAgree) {
         Random(Src);
         std::vector<uint32_t> Reference;
         for (auto Path : AvailablePixelPaths()) {
-            ForcePixelPath(Path);
+            TForcedPixelPath Forced(Path);
             TLasGraphic Dst;
             Dst.Assign(Base);
             Src.DrawTo(Dst, 1, 1, 37, 5, 0, 0);
@@ -174,7 +174,21 @@ TEST(LasGraphic, PixelPathsAgree) {
                 EXPECT_EQ(Dst.ColourPlane->Pixels, Reference) << PixelPathName(Path);
         }
     }
-    ForcePixelPath(std::nullopt);
+}
+
+// A guard gives back the kernels in force before it, so a forced path never outlives the
+// test that forced it, and an inner guard leaves the outer one's path.
+TEST(LasGraphic, ForcedPixelPathIsGivenBack) {
+    const pixels::TKernels* Automatic = &pixels::Kernels();
+    {
+        TForcedPixelPath Outer(TPixelPath::Scalar);
+        const pixels::TKernels* Scalar = &pixels::Kernels();
+        for (TPixelPath Path : AvailablePixelPaths()) {
+            TForcedPixelPath Inner(Path);
+        }
+        EXPECT_EQ(&pixels::Kernels(), Scalar);
+    }
+    EXPECT_EQ(&pixels::Kernels(), Automatic);
 }
 
 TEST(LasGraphic, DestinationMaskRules) {
@@ -274,6 +288,66 @@ TEST(LasGraphic, PaintAndStretchOntoCanvas) {
     EXPECT_EQ(Big.At(1, 1), 0x00000001u);
     EXPECT_EQ(Big.At(2, 1), 0x00000002u);
     EXPECT_EQ(Big.At(3, 3), 0x00000004u);
+}
+
+// The stretch steps its source coordinates without dividing; every destination pixel must
+// still show the source pixel (Col - X) * Width / W of row (Row - Y) * Height / H,
+// rounded down, for shrinking and enlarging, odd sizes, widths past 65536 (where a
+// fraction of 2^-16 or 2^-32 per step drifts onto the neighbour), and rectangles cut by
+// the canvas on any side. Each source pixel holds its own index, with a top byte that
+// must not reach the canvas; canvas pixels outside the rectangle keep their colour.
+TEST(LasGraphic, StretchShowsTheSourcePixelOfTheExactRatio) {
+    struct TCase {
+        const char* Name;
+        int SrcW, SrcH, CanvasW, CanvasH, X, Y, W, H;
+    };
+    const TCase Cases[] = {
+        {"640x480 thumbnail", 640, 480, 80, 60, 0, 0, 80, 60},
+        {"800x600 thumbnail", 800, 600, 80, 60, 0, 0, 80, 60},
+        {"16384 wide to 80", 16384, 2, 80, 2, 0, 0, 80, 1},
+        {"80 wide to 16384", 80, 60, 16384, 3, 0, 0, 16384, 3},
+        {"two columns to 16384", 2, 16384, 16384, 5, 0, 0, 16384, 5},
+        {"16384 to one less", 16384, 1, 16383, 1, 0, 0, 16383, 1},
+        {"odd sizes enlarged", 7, 5, 13, 9, 0, 0, 13, 9},
+        {"odd sizes shrunk", 13, 9, 7, 5, 0, 0, 7, 5},
+        {"three by two to prime sizes", 3, 2, 17, 11, 0, 0, 17, 11},
+        {"the same size", 5, 5, 5, 5, 0, 0, 5, 5},
+        {"one pixel", 1, 1, 9, 4, 0, 0, 9, 4},
+        {"wider than 65536", 99999, 1, 100000, 1, 0, 0, 100000, 1},
+        {"37 to 100010", 37, 2, 100010, 2, 0, 0, 100010, 2},
+        {"cut on every side", 10, 8, 12, 10, -7, -3, 23, 17},
+        {"starting far to the left", 37, 3, 12, 3, -100000, -1, 100010, 5},
+        {"cut on the right and bottom", 9, 7, 12, 10, 5, 6, 11, 13},
+        {"wholly right of the canvas", 4, 4, 12, 10, 12, 0, 5, 5},
+        {"wholly above the canvas", 4, 4, 12, 10, 0, -5, 5, 5},
+    };
+    constexpr uint32_t Untouched = 0x00999999;
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TLasGraphic G;
+        G.SetSize(C.SrcW, C.SrcH);
+        for (int Y = 0; Y < C.SrcH; ++Y)
+            for (int X = 0; X < C.SrcW; ++X)
+                G.ColourPlane->Row(Y)[X] = 0x5A000000 | uint32_t(Y * C.SrcW + X);
+        TPicture Canvas(C.CanvasW, C.CanvasH, Untouched);
+        G.StretchPaintTo(Canvas, C.X, C.Y, C.W, C.H);
+
+        int Wrong = 0;
+        for (int Row = 0; Row < C.CanvasH; ++Row) {
+            for (int Col = 0; Col < C.CanvasW; ++Col) {
+                int64_t Dx = int64_t(Col) - C.X, Dy = int64_t(Row) - C.Y;
+                uint32_t Want = Untouched;
+                if (Dx >= 0 && Dx < C.W && Dy >= 0 && Dy < C.H) {
+                    int64_t Sx = Dx * C.SrcW / C.W, Sy = Dy * C.SrcH / C.H;
+                    Want = uint32_t(Sy * C.SrcW + Sx);
+                }
+                if (Canvas.At(Col, Row) != Want && ++Wrong <= 3)
+                    ADD_FAILURE() << "at " << Col << "," << Row << ": " << std::hex
+                                  << Canvas.At(Col, Row) << " instead of " << Want;
+            }
+        }
+        EXPECT_EQ(Wrong, 0);
+    }
 }
 
 TEST(ColourNotation, BothWays) {

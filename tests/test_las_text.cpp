@@ -16,8 +16,8 @@ std::string EventList(const TLasGraphic& G) {
     std::string S;
     for (int I = 0; I < G.EventCount; ++I) {
         if (!S.empty()) S += ' ';
-        S += std::string(TextEventName(G.Events[size_t(I)].Code)) + ':' +
-             std::to_string(G.Events[size_t(I)].Value);
+        S += std::string(TextEventName(G.Events()[size_t(I)].Code)) + ':' +
+             std::to_string(G.Events()[size_t(I)].Value);
     }
     return S;
 }
@@ -98,10 +98,11 @@ TEST(TextLayout, TagsTable) {
         G->LayoutText();
         std::string Filtered;
         for (int I = 0; I < G->EventCount; ++I) {
-            int32_t Code = G->Events[size_t(I)].Code;
+            int32_t Code = G->Events()[size_t(I)].Code;
             if (Code == evChar || (Code >= evLineTop && Code <= evLineHeight)) continue;
             if (!Filtered.empty()) Filtered += ' ';
-            Filtered += std::string(TextEventName(Code)) + ':' + std::to_string(G->Events[size_t(I)].Value);
+            Filtered += std::string(TextEventName(Code)) + ':' +
+                        std::to_string(G->Events()[size_t(I)].Value);
         }
         EXPECT_EQ(Filtered, C.Events);
     }
@@ -134,7 +135,8 @@ TEST(TextLayout, BoldMidLineKeepsTheLineAndDrawsBold) {
     Bold->Text = Sjis("<B>永");
     Bold->LayoutText();
     int LineEvents = 0;
-    for (int I = 0; I < Mixed->EventCount; ++I) LineEvents += Mixed->Events[size_t(I)].Code == evLineTop;
+    for (int I = 0; I < Mixed->EventCount; ++I)
+        LineEvents += Mixed->Events()[size_t(I)].Code == evLineTop;
     EXPECT_EQ(LineEvents, 1);
     auto M = MaskRows(*Mixed), R = MaskRows(*Regular), B = MaskRows(*Bold);
     for (int Y = 0; Y < 30; ++Y) {
@@ -197,9 +199,9 @@ TEST(TextLayout, ThreeHundredLinesThenPrefixedRemainder) {
     EXPECT_EQ(G.Width(), 100);
     // Size first, then the colour, then bold: the order the next page reads them in.
     EXPECT_EQ(G.Text, "<*16><clBlack><B>y<I>z");
-    EXPECT_EQ(G.Events[size_t(G.EventCount - 2)].Code, evNextPage);
-    EXPECT_EQ(G.Events[size_t(G.EventCount - 2)].Value, 0);
-    EXPECT_EQ(G.Events[size_t(G.EventCount - 1)].Code, evEnd);
+    EXPECT_EQ(G.Events()[size_t(G.EventCount - 2)].Code, evNextPage);
+    EXPECT_EQ(G.Events()[size_t(G.EventCount - 2)].Value, 0);
+    EXPECT_EQ(G.Events()[size_t(G.EventCount - 1)].Code, evEnd);
 
     // The next page continues bold: the same mask as a page that starts bold itself.
     G.LayoutTextFit(100, 0);
@@ -219,6 +221,31 @@ TEST(TextLayout, EventQueueHoldsAtMost4096) {
     auto E = G->NextTextEvent();
     EXPECT_EQ(E.Code, evEnd);
     EXPECT_EQ(E.Value, 0);
+}
+
+// A surface that never lays out text has no queue and reads the end at once; the queue
+// made by the first layout is reused by every later one, not made again.
+TEST(TextLayout, EventQueueComesWithTheFirstLayoutAndStays) {
+    auto G = TextSurface(100, 100, 10);
+    EXPECT_TRUE(G->Events().empty());
+    auto E = G->NextTextEvent();
+    EXPECT_EQ(E.Code, evEnd);
+    EXPECT_EQ(E.Value, 0);
+    EXPECT_EQ(E.CharWait, 60);
+    EXPECT_EQ(G->EventCursor, 0);
+
+    G->Text = "ab";
+    G->LayoutText();
+    ASSERT_FALSE(G->Events().empty());
+    const TTextEvent* Queue = G->Events().data();
+    EXPECT_EQ(G->Events().back().Code, evEnd);
+    G->Text = "c";
+    G->LayoutText();
+    EXPECT_EQ(G->Events().data(), Queue);
+    // Speed, the four line events, the character, the line's end and the end: nothing of
+    // the longer first layout shows through.
+    EXPECT_EQ(G->Events().size(), 8u);
+    EXPECT_EQ(G->Events().back().Code, evEnd);
 }
 
 // A real Shift-JIS story laid out page by page into a message window: no page is
@@ -267,7 +294,7 @@ TEST(TextLayout, PaginatesALongShiftJisText) {
         ASSERT_EQ(Page.compare(Page.size() - Left.size(), Left.size(), Left), 0);
         Shown += Page.substr(0, Page.size() - Left.size());
         if (G->Text.empty()) break;
-        EXPECT_EQ(G->Events[size_t(G->EventCount - 2)].Value, 480);
+        EXPECT_EQ(G->Events()[size_t(G->EventCount - 2)].Value, 480);
     }
     EXPECT_GT(Pages, 5);
     EXPECT_EQ(Shown, Source);

@@ -83,9 +83,8 @@ int RunTextTool(const TArgs& Args) {
         Layer.LayoutText();
         if (Events) {
             std::printf("page %d\n", Page);
-            for (int I = 0; I < Layer.EventCount; ++I)
-                std::printf("%s %d\n", TextEventName(Layer.Events[size_t(I)].Code),
-                            int(Layer.Events[size_t(I)].Value));
+            for (const TTextEvent& Event : Layer.Events())
+                std::printf("%s %d\n", TextEventName(Event.Code), int(Event.Value));
         }
         std::string Path = PagePath(Plain[1], Page);
         TResult Saved = SavePngFile(Path, Layer);

@@ -10,7 +10,6 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 
-#include <cassert>
 
 namespace narvo {
 
@@ -48,7 +47,7 @@ struct TDispatch {
     const TCommandRow* ByCode[CommandCode::Count] = {};
     TDispatch() {
         for (const TCommandRow& Row : CommandTable) {
-            assert(Row.Code > 0 && Row.Code < CommandCode::Count && !ByCode[Row.Code]);
+            NARVO_CHECK(Row.Code > 0 && Row.Code < CommandCode::Count && !ByCode[Row.Code]);
             ByCode[Row.Code] = &Row;
         }
     }

@@ -3,6 +3,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "system/check.h"
 #include "system/icm_sub.h"
 
 #include <algorithm>
@@ -313,7 +314,10 @@ std::string TNarvoFile::ReadString(std::string_view Section, std::string_view Ke
         const auto& Keys = HeadKeys({Start, End});
         auto It = Keys.find(std::string(Key));
         if (It == Keys.end()) return std::string(Default);
-        return Lines_[It->second].substr(Key.size() + 1);
+        // The key tables are dropped whenever the lines change, so a line they name is
+        // always there.
+        NARVO_CHECK(It->second >= 0 && size_t(It->second) < Lines_.size());
+        return Lines_[size_t(It->second)].substr(Key.size() + 1);
     }
     // A key that itself holds "=" can only be matched by comparing line prefixes.
     const int Last = std::min<int>(End, static_cast<int>(Lines_.size()));

@@ -7,6 +7,7 @@
 // are not visible to callers, and small ones cost measurable time on big entries.
 #include "data/pkg.h"
 #include "data/pkg_internal.h"
+#include "system/check.h"
 
 #include <libdeflate.h>
 #include <png.h>
@@ -28,6 +29,14 @@ constexpr size_t DirectoryRecordSize = 272;
 // A zlib stream cannot expand its input by more than about 1032 to 1; a full size
 // beyond that is a lie, and nothing is allocated from it.
 constexpr uint64_t MaxInflateRatio = 1040;
+
+// An entry of the open container by index. `Count` and the table agree, and every public
+// call tests an index from outside against `Count` first, so one outside the table here
+// is a bug in this reader.
+const PkgEntry& EntryAt(const PkgReader& R, int Index) {
+    NARVO_CHECK(Index >= 0 && size_t(Index) < R.Entries.size());
+    return R.Entries[size_t(Index)];
+}
 constexpr size_t MaxRetainedInput = 64u << 20;
 
 uint8_t FoldAscii(uint8_t C) {
@@ -275,7 +284,7 @@ int pkg_find(const PkgReader& Reader, std::string_view Name) {
     if (Name.size() > PkgMaxName)
         return -1;
     for (int I = Reader.Count - 1; I >= 0; --I) {
-        const char* Candidate = Reader.Entries[size_t(I)].Name;
+        const char* Candidate = EntryAt(Reader, I).Name;
         size_t Length = std::strlen(Candidate);
         if (Length != Name.size())
             continue;
@@ -295,7 +304,7 @@ const PkgEntry* pkg_find_entry(const PkgReader& Reader, std::string_view Name) {
 const PkgEntry* pkg_entry(const PkgReader& Reader, int Index) {
     if (Index < 0 || Index >= Reader.Count)
         return nullptr;
-    return &Reader.Entries[size_t(Index)];
+    return &EntryAt(Reader, Index);
 }
 
 namespace {
@@ -329,7 +338,7 @@ bool StartInflation(PkgReader& R) {
 
 // Stored bytes of the current entry, never past its end, unmasked.
 size_t ReadStored(PkgReader& R, uint8_t* Buffer, size_t N) {
-    const PkgEntry& E = R.Entries[size_t(R.Current)];
+    const PkgEntry& E = EntryAt(R, R.Current);
     size_t Left = E.StoredSize - R.MaskPos;
     if (N > Left)
         N = Left;
@@ -368,7 +377,7 @@ size_t ReadInflated(PkgReader& R, uint8_t* Buffer, size_t N) {
 }
 
 bool DataComplete(const PkgReader& R) {
-    const PkgEntry& E = R.Entries[size_t(R.Current)];
+    const PkgEntry& E = EntryAt(R, R.Current);
     return E.Compressed ? R.InflateState == 1 : R.MaskPos == E.StoredSize;
 }
 
@@ -378,7 +387,7 @@ bool pkg_select(PkgReader& Reader, int Index) {
     if (!Reader.File || Index < 0 || Index >= Reader.Count)
         return false;
     Reader.Current = -1;
-    const PkgEntry& E = Reader.Entries[size_t(Index)];
+    const PkgEntry& E = EntryAt(Reader, Index);
     EndInflation(Reader);
     if (fseeko(Reader.File, off_t(E.DataPos), SEEK_SET) != 0)
         return false;
@@ -404,7 +413,7 @@ size_t pkg_read(PkgReader& Reader, void* Buffer, size_t N) {
     if (N > (size_t(1) << 30))
         N = size_t(1) << 30;
     auto* Out = static_cast<uint8_t*>(Buffer);
-    if (Reader.Entries[size_t(Reader.Current)].Compressed)
+    if (EntryAt(Reader, Reader.Current).Compressed)
         return ReadInflated(Reader, Out, N);
     return ReadStored(Reader, Out, N);
 }
@@ -444,7 +453,7 @@ namespace {
 // times faster than streaming. Anything unexpected (a size that does not match, damaged
 // data) leaves the work to the streaming path, which has the last word.
 bool ExtractWhole(PkgReader& R, std::string& Out) {
-    const PkgEntry& E = R.Entries[size_t(R.Current)];
+    const PkgEntry& E = EntryAt(R, R.Current);
     if (!R.Inflater->Whole) {
         R.Inflater->Whole = libdeflate_alloc_decompressor();
         if (!R.Inflater->Whole)
@@ -481,7 +490,7 @@ bool pkg_extract_index(std::string& Out, int Index, PkgReader& Reader) {
     Out.clear();
     if (!pkg_select(Reader, Index))
         return false;
-    const PkgEntry& E = Reader.Entries[size_t(Index)];
+    const PkgEntry& E = EntryAt(Reader, Index);
     if (!E.Compressed) {
         Out.resize(E.StoredSize);
         size_t Got = ReadStored(Reader, reinterpret_cast<uint8_t*>(Out.data()), E.StoredSize);

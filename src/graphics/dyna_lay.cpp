@@ -1,7 +1,8 @@
 #include "graphics/dyna_lay.h"
 
+#include "system/check.h"
+
 #include <algorithm>
-#include <cassert>
 
 namespace narvo {
 
@@ -36,64 +37,56 @@ bool MakeIdle(TDynamicLayerList& Item) {
 
 } // namespace
 
-TDynamicLayer::~TDynamicLayer() {
-    ClearItems();
-}
-
 void TDynamicLayer::AddItem(std::unique_ptr<TDynamicLayerList> Item) {
-    assert(Item);
-    TDynamicLayerList* New = Item.release();
-    New->Newer = nullptr;
-    New->Older = Items;
-    if (Items)
-        Items->Newer = New;
-    Items = New;
+    NARVO_CHECK(Item);
+    TDynamicLayerList* Below = Items();
+    Item->Newer = nullptr;
+    Item->Older = Below;
+    if (Below)
+        Below->Newer = Item.get();
+    Items_.push_back(std::move(Item));
 }
 
 bool TDynamicLayer::RemoveByAttr(int32_t AttrID) {
-    bool Removed = false;
-    TDynamicLayerList* Item = Items;
-    while (Item) {
-        TDynamicLayerList* Below = Item->Older;
-        if (Item->Property.AttrID == AttrID) {
-            if (Item->Newer)
-                Item->Newer->Older = Below;
-            else
-                Items = Below;
-            if (Below)
-                Below->Newer = Item->Newer;
-            delete Item;
-            Removed = true;
-        }
-        Item = Below;
-    }
-    return Removed;
+    size_t Removed =
+        std::erase_if(Items_, [AttrID](const std::unique_ptr<TDynamicLayerList>& Item) {
+            return Item->Property.AttrID == AttrID;
+        });
+    if (Removed == 0)
+        return false;
+    Relink();
+    return true;
 }
 
 void TDynamicLayer::ClearItems() {
-    while (Items) {
-        TDynamicLayerList* Below = Items->Older;
-        delete Items;
-        Items = Below;
-    }
+    Items_.clear();
 }
 
 int TDynamicLayer::ItemCount() const {
-    int N = 0;
-    for (const TDynamicLayerList* Item = Items; Item; Item = Item->Older)
-        ++N;
-    return N;
+    return int(Items_.size());
 }
 
-TDynamicLayerList* TDynamicLayer::Bottom() const {
-    TDynamicLayerList* Item = Items;
-    while (Item && Item->Older)
-        Item = Item->Older;
-    return Item;
+void TDynamicLayer::Relink() {
+    TDynamicLayerList* Below = nullptr;
+    for (const auto& Item : Items_) {
+        Item->Older = Below;
+        if (Below)
+            Below->Newer = Item.get();
+        Below = Item.get();
+    }
+    if (Below)
+        Below->Newer = nullptr;
+}
+
+TDynamicLayerList* TDynamicLayer::TopActive() const {
+    for (auto It = Items_.rbegin(); It != Items_.rend(); ++It)
+        if ((*It)->Property.Status == TDLStatus::Active)
+            return It->get();
+    return nullptr;
 }
 
 void TDynamicLayer::DrawItems(TLasGraphic& Dest) {
-    for (TDynamicLayerList* Item = Bottom(); Item; Item = Item->Newer) {
+    for (const auto& Item : Items_) {
         if (!Item->Picture)
             continue;
         TDLProperty& P = Item->Property;
@@ -124,7 +117,7 @@ void TDynamicLayer::DrawItems(TLasGraphic& Dest) {
 
 bool TDynamicLayer::AnimateItems() {
     bool Changed = false;
-    for (TDynamicLayerList* Item = Items; Item; Item = Item->Older) {
+    for (const auto& Item : Items_) {
         TDLProperty& P = Item->Property;
         bool Runs = P.Image.AnimeType == TDLAnimeType::Repeat ||
                     (P.Image.AnimeType == TDLAnimeType::Once && P.AnimeIndex > 0);
@@ -142,7 +135,7 @@ bool TDynamicLayer::AnimateItems() {
 
 bool TDynamicLayer::UpdateTimerItems(int32_t Seconds) {
     bool Changed = false;
-    for (TDynamicLayerList* Item = Items; Item; Item = Item->Older) {
+    for (const auto& Item : Items_) {
         TDLProperty& P = Item->Property;
         if (P.Image.AnimeType != TDLAnimeType::Timer)
             continue;
@@ -164,13 +157,15 @@ bool TDynamicLayer::UpdateTimerItems(int32_t Seconds) {
 bool TDynamicLayer::HoverTest(int X, int Y, bool WaitingActive) {
     bool Changed = false;
     bool Shadowed = false;
-    for (TDynamicLayerList* Item = Items; Item; Item = Item->Older) {
-        if (Shadowed || !IsHit(*Item, X, Y)) {
-            Changed |= MakeIdle(*Item);
+    // From the top down: the first item hit shadows every item below it.
+    for (auto It = Items_.rbegin(); It != Items_.rend(); ++It) {
+        TDynamicLayerList& Item = **It;
+        if (Shadowed || !IsHit(Item, X, Y)) {
+            Changed |= MakeIdle(Item);
             continue;
         }
         Shadowed = true;
-        TDLProperty& P = Item->Property;
+        TDLProperty& P = Item.Property;
         if (P.Status == TDLStatus::Idle &&
             (WaitingActive || P.ActiveMode == TDLActiveMode::Always)) {
             P.Status = TDLStatus::Active;
@@ -183,16 +178,12 @@ bool TDynamicLayer::HoverTest(int X, int Y, bool WaitingActive) {
 }
 
 bool TDynamicLayer::FocusWantsCursor() const {
-    for (const TDynamicLayerList* Item = Items; Item; Item = Item->Older)
-        if (Item->Property.Status == TDLStatus::Active)
-            return Item->Property.Clickable.Cursor;
-    return false;
+    const TDynamicLayerList* Active = TopActive();
+    return Active && Active->Property.Clickable.Cursor;
 }
 
 bool TDynamicLayer::TakeClicked(TDLClickTarget& Target) {
-    TDynamicLayerList* Active = Items;
-    while (Active && Active->Property.Status != TDLStatus::Active)
-        Active = Active->Older;
+    const TDynamicLayerList* Active = TopActive();
     if (!Active)
         return false;
     const TDLProperty& P = Active->Property;
@@ -200,14 +191,14 @@ bool TDynamicLayer::TakeClicked(TDLClickTarget& Target) {
     Target.PageName = P.Clickable.PageName;
     Target.PageChange = P.Clickable.PageChange;
     if (P.Clickable.AutoClear)
-        RemoveByAttr(P.AttrID); // frees `Active` too
+        RemoveByAttr(P.AttrID); // frees the active item too: `P` is not read after this
     DeactivateAll();
     return true;
 }
 
 bool TDynamicLayer::DeactivateAll() {
     bool Changed = false;
-    for (TDynamicLayerList* Item = Items; Item; Item = Item->Older)
+    for (const auto& Item : Items_)
         Changed |= MakeIdle(*Item);
     return Changed;
 }

@@ -1,7 +1,8 @@
-// The dynamic items of one screen: kept in stacking order (the top item is `Items`, the
-// chain goes down through `Older` and up through `Newer`), drawn onto the frame over the
-// composed layers, tested against the mouse, animated every half second, and asked for
-// the click of the active item. The dynamic layer owns its items.
+// The dynamic items of one screen: kept in stacking order (the top item is `Items()`,
+// the chain goes down through `Older` and up through `Newer`), drawn onto the frame over
+// the composed layers, tested against the mouse, animated every half second, and asked
+// for the click of the active item. The dynamic layer owns its items and keeps their
+// links; everyone else only walks them.
 #pragma once
 
 #include "graphics/dyna_lst.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace narvo {
 
@@ -22,7 +24,7 @@ struct TDLClickTarget {
 class TDynamicLayer {
   public:
     TDynamicLayer() = default;
-    ~TDynamicLayer();
+    ~TDynamicLayer() = default;
     TDynamicLayer(const TDynamicLayer&) = delete;
     TDynamicLayer& operator=(const TDynamicLayer&) = delete;
 
@@ -32,6 +34,9 @@ class TDynamicLayer {
     bool RemoveByAttr(int32_t AttrID);
     void ClearItems();
     int ItemCount() const;
+    // The top item, from which `Older` leads down the chain; null when there are none.
+    // The pointer stays valid until that item is removed.
+    TDynamicLayerList* Items() const { return Items_.empty() ? nullptr : Items_.back().get(); }
 
     // Draws every item that has a picture, bottom item first, in its current frame and
     // the row of its status.
@@ -53,10 +58,13 @@ class TDynamicLayer {
     // Every active item becomes idle; true when any was active.
     bool DeactivateAll();
 
-    TDynamicLayerList* Items = nullptr; // the top item; null when there are none
-
   private:
-    TDynamicLayerList* Bottom() const;
+    // Sets every item's `Newer` and `Older` from its place in `Items_`.
+    void Relink();
+    TDynamicLayerList* TopActive() const;
+
+    // Ownership, bottom item first: the order is the chain's.
+    std::vector<std::unique_ptr<TDynamicLayerList>> Items_;
 };
 
 } // namespace narvo

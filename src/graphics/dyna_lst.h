@@ -110,8 +110,9 @@ class TDynamicLayerList {
     int CellHeight() const;
 
     std::unique_ptr<TLasGraphic> Picture; // absent for an item without image and text
-    TDynamicLayerList* Newer = nullptr;   // the item directly above; set by the owner
-    TDynamicLayerList* Older = nullptr;   // the item directly below; set by the owner
+    // Links of the chain, not owning; the dynamic layer holding the item keeps them.
+    TDynamicLayerList* Newer = nullptr; // the item directly above
+    TDynamicLayerList* Older = nullptr; // the item directly below
     TDLProperty Property;
 
   private:

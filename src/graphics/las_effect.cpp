@@ -29,6 +29,15 @@ namespace {
 constexpr const char* EffectNames[EffectCount] = {"Fadein", "LeftTo", "TopTo", "RndPanel",
                                                   "Blind",  "Square", "Wave",  "Mosaic"};
 
+// A name left out of the table would be a null that `EffectName` hands to its callers.
+constexpr bool EveryEffectNamed() {
+    for (const char* Name : EffectNames)
+        if (!Name)
+            return false;
+    return true;
+}
+static_assert(EveryEffectNamed());
+
 // A rectangle by its edges, right and bottom exclusive.
 struct TBox {
     int L = 0, T = 0, R = 0, B = 0;

@@ -230,12 +230,22 @@ std::optional<TClip> ClipCopy(int DestW, int DestH, int SrcW, int SrcH, int Dx, 
     return TClip{int(X0), int(Y0), int(CW), int(CH)};
 }
 
+// What the copies rely on when they walk a mask plane with the colour plane's clipping:
+// a mask plane exactly when the mode uses one, and of the colour plane's size.
+void CheckPlanes(const TLasGraphic& G) {
+    NARVO_CHECK((G.AlphaMode == amOpaque) == !G.MaskPlane);
+    NARVO_CHECK(!G.MaskPlane ||
+                (G.MaskPlane->Width == G.Width() && G.MaskPlane->Height == G.Height()));
+}
+
 } // namespace
 
 void TLasGraphic::DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy) const {
     if (!ColourPlane || !Dest.ColourPlane) return;
     auto Clip = ClipCopy(Dest.Width(), Dest.Height(), Width(), Height(), Dx, Dy, W, H, Sx, Sy);
     if (!Clip) return;
+    CheckPlanes(*this);
+    CheckPlanes(Dest);
     TPicture& D = *Dest.ColourPlane;
     const TPicture& S = *ColourPlane;
     const auto& K = pixels::Kernels();
@@ -338,17 +348,65 @@ void TLasGraphic::PaintTo(TPicture& Canvas, int X, int Y) const {
 
 void TLasGraphic::PaintTo(IWindow& Window, int X, int Y) const { PaintTo(Window.BackBuffer(), X, Y); }
 
+namespace {
+
+// X * 2^64 / Den for X < Den < 2^31, rounded down or up: a long division in two 32-bit
+// digits, each of which fits because the remainder stays below Den.
+uint64_t Fraction64(uint64_t X, uint64_t Den, bool RoundUp) {
+    uint64_t High = (X << 32) / Den, Rest = (X << 32) % Den;
+    uint64_t Low = (Rest << 32) / Den;
+    bool Inexact = (Rest << 32) % Den != 0;
+    return (High << 32 | Low) + uint64_t(RoundUp && Inexact);
+}
+
+// Steps the source coordinate floor(D * Size / Den) for D = First, First + 1, ... in fixed
+// point with a 64-bit fraction, so that no pixel divides. The start and the step are
+// rounded up, so the position is never below the exact ratio; it never reaches the next
+// whole number either, as after fewer than Den steps the excess is below Den / 2^64,
+// less than the 1 / Den that separates any fraction of the exact ratio from the next
+// whole (Den < 2^31). So every position equals the division's, for every size.
+class TStretchStep {
+  public:
+    TStretchStep(int Size, int Den, int64_t First) {
+        NARVO_CHECK(Size >= 0 && Den > 0 && First >= 0 && First <= Den);
+        Whole_ = uint32_t(Size / Den);
+        uint32_t Rest = uint32_t(Size % Den);
+        FractionStep_ = Rest ? Fraction64(Rest, uint64_t(Den), false) + 1 : 0;
+        Pos_ = uint32_t(First * Size / Den);
+        Fraction_ = Fraction64(uint64_t(First * Size % Den), uint64_t(Den), true);
+    }
+    uint32_t Pos() const { return Pos_; }
+    void Next() {
+        uint64_t Before = Fraction_;
+        Fraction_ += FractionStep_;
+        Pos_ += Whole_ + uint32_t(Fraction_ < Before); // the carry out of the fraction
+    }
+
+  private:
+    uint32_t Whole_ = 0;
+    uint64_t FractionStep_ = 0;
+    uint32_t Pos_ = 0;
+    uint64_t Fraction_ = 0;
+};
+
+} // namespace
+
 void TLasGraphic::StretchPaintTo(TPicture& Canvas, int X, int Y, int W, int H) const {
     if (!ColourPlane || W <= 0 || H <= 0 || Width() == 0 || Height() == 0) return;
     int L = std::max(X, 0), T = std::max(Y, 0);
     int R = int(std::min<int64_t>(int64_t(X) + W, Canvas.Width));
     int B = int(std::min<int64_t>(int64_t(Y) + H, Canvas.Height));
-    for (int Row = T; Row < B; ++Row) {
-        int SrcY = int(int64_t(Row - Y) * Height() / H);
-        const uint32_t* Src = ColourPlane->Row(SrcY);
-        uint32_t* Dst = Canvas.Row(Row);
-        for (int Col = L; Col < R; ++Col)
-            Dst[Col] = Src[int64_t(Col - X) * Width() / W] & 0x00FFFFFF;
+    if (L >= R || T >= B)
+        return;
+    // Source pixel (Col - X) * Width() / W of row (Row - Y) * Height() / H, rounded down.
+    TStretchStep RowStep(Height(), H, int64_t(T) - Y);
+    const TStretchStep FirstCol(Width(), W, int64_t(L) - X);
+    for (int Row = T; Row < B; ++Row, RowStep.Next()) {
+        const uint32_t* Src = ColourPlane->Row(int(RowStep.Pos()));
+        uint32_t* Dst = Canvas.Row(Row) + L;
+        TStretchStep Col = FirstCol;
+        for (int I = 0; I < R - L; ++I, Col.Next())
+            Dst[I] = Src[Col.Pos()] & 0x00FFFFFF;
     }
 }
 

@@ -7,13 +7,14 @@
 
 #include "platform/fonts.h"
 #include "platform/platform_types.h"
+#include "system/check.h"
 
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +40,11 @@ struct TMaskPlane {
     TMaskPlane(int W, int H, uint8_t Fill)
         : Width(W), Height(H), Bytes(size_t(W) * size_t(H), Fill) {}
     uint8_t* Row(int Y) {
-        assert(Y >= 0 && Y < Height);
+        NARVO_CHECK(Y >= 0 && Y < Height);
         return Bytes.data() + size_t(Y) * size_t(Width);
     }
     const uint8_t* Row(int Y) const {
-        assert(Y >= 0 && Y < Height);
+        NARVO_CHECK(Y >= 0 && Y < Height);
         return Bytes.data() + size_t(Y) * size_t(Width);
     }
 };
@@ -156,6 +157,8 @@ public:
     int LayoutText();
     int LayoutTextFit(int W, int HeightLimit);
     TTextEventRecord NextTextEvent();
+    // The reveal events of the last layout, `EventCount` of them; none before the first.
+    std::span<const TTextEvent> Events() const;
 
     // The planes, for the player's own pixel work. The mask plane exists exactly when
     // `AlphaMode` is not `amOpaque`.
@@ -166,7 +169,6 @@ public:
 
     std::string Text;
     std::string OriginalText;
-    std::array<TTextEvent, MaxTextEvents> Events{};
     int32_t CellX = 0;
     int32_t CellY = 0;
     int32_t CellHeight = 0;
@@ -181,6 +183,9 @@ public:
 
 private:
     bool TakePng(TPngImage& Image);
+    // The event queue made on the first layout, all events cleared, then kept for the
+    // surface's life: most surfaces never lay out text and carry no queue.
+    void EnsureEventQueue();
     void ResetEvents();
     void PushEvent(int32_t Code, int32_t Value);
     void ResetStyle(TFont& CanvasFont);
@@ -190,6 +195,8 @@ private:
     void ApplyTag(std::string_view Body, bool Draw, TFont& CanvasFont);
     void DrawRun(std::string_view Run, int X, int Bottom, int RunWidth, TFontInstance& Inst,
                  const TFont& CanvasFont);
+
+    std::unique_ptr<std::array<TTextEvent, MaxTextEvents>> EventQueue_;
 };
 
 // --- Pixel kernels -----------------------------------------------------------------------
@@ -200,8 +207,25 @@ enum class TPixelPath { Scalar, Sse2, Avx2, Avx512 };
 // The paths this processor can run, scalar first.
 std::vector<TPixelPath> AvailablePixelPaths();
 // Forces a path for the following calls (tests, benchmarks); `std::nullopt` restores the
-// automatic choice.
+// automatic choice. Prefer `TForcedPixelPath`, which cannot leave a path forced.
 void ForcePixelPath(std::optional<TPixelPath> Path);
 const char* PixelPathName(TPixelPath Path);
+
+namespace pixels {
+struct TKernels;
+}
+
+// Forces a path for as long as it lives, then puts back whatever was in force before it,
+// also when a test stops half-way through a failed assertion. Guards nest.
+class TForcedPixelPath {
+  public:
+    explicit TForcedPixelPath(TPixelPath Path);
+    ~TForcedPixelPath();
+    TForcedPixelPath(const TForcedPixelPath&) = delete;
+    TForcedPixelPath& operator=(const TForcedPixelPath&) = delete;
+
+  private:
+    const pixels::TKernels* Previous_; // null: the automatic choice was not made yet
+};
 
 } // namespace narvo

@@ -312,6 +312,15 @@ void ForcePixelPath(std::optional<TPixelPath> Path) {
                           std::memory_order_relaxed);
 }
 
+TForcedPixelPath::TForcedPixelPath(TPixelPath Path)
+    : Previous_(pixels::Current.load(std::memory_order_relaxed)) {
+    ForcePixelPath(Path);
+}
+
+TForcedPixelPath::~TForcedPixelPath() {
+    pixels::Current.store(Previous_, std::memory_order_relaxed);
+}
+
 const char* PixelPathName(TPixelPath Path) {
     switch (Path) {
     case TPixelPath::Scalar: return "scalar";

@@ -44,6 +44,22 @@ const char* TextEventName(int32_t Code) {
     return "?";
 }
 
+// Surfaces are made by the dozen (layers, items, frames, effect scratch copies); the
+// queue alone would be several times the rest of one.
+static_assert(sizeof(TLasGraphic) < sizeof(TTextEvent) * MaxTextEvents / 4);
+
+void TLasGraphic::EnsureEventQueue() {
+    if (!EventQueue_)
+        EventQueue_ = std::make_unique<std::array<TTextEvent, MaxTextEvents>>();
+}
+
+std::span<const TTextEvent> TLasGraphic::Events() const {
+    if (!EventQueue_)
+        return {};
+    NARVO_CHECK(EventCount >= 0 && EventCount <= MaxTextEvents);
+    return {EventQueue_->data(), size_t(EventCount)};
+}
+
 void TLasGraphic::ResetEvents() {
     EventCount = 0;
     EventCursor = 0;
@@ -53,7 +69,8 @@ void TLasGraphic::ResetEvents() {
 
 void TLasGraphic::PushEvent(int32_t Code, int32_t Value) {
     if (EventCount >= MaxTextEvents) return;
-    Events[size_t(EventCount)] = {Code, Value};
+    NARVO_CHECK(EventQueue_ && EventCount >= 0);
+    (*EventQueue_)[size_t(EventCount)] = {Code, Value};
     ++EventCount;
 }
 
@@ -200,6 +217,7 @@ void TLasGraphic::ApplyTag(std::string_view Body, bool Draw, TFont& CanvasFont) 
 }
 
 int TLasGraphic::LayoutCore(int W, int HeightLimit, bool Fit) {
+    EnsureEventQueue();
     SetAlphaMode(amMask);
     OriginalText = Text;
     if (!Fit) {
@@ -267,13 +285,16 @@ int TLasGraphic::LayoutText() { return LayoutCore(0, 0, false); }
 int TLasGraphic::LayoutTextFit(int W, int HeightLimit) { return LayoutCore(W, HeightLimit, true); }
 
 TTextEventRecord TLasGraphic::NextTextEvent() {
+    NARVO_CHECK(EventCursor >= 0);
     TTextEvent E;
     for (;;) {
-        if (EventCursor >= MaxTextEvents) {
+        // Without a queue (no layout yet) every entry reads as the end, as it would from
+        // a queue that was never written.
+        if (!EventQueue_ || EventCursor >= MaxTextEvents) {
             E = {};
             break;
         }
-        E = Events[size_t(EventCursor)];
+        E = (*EventQueue_)[size_t(EventCursor)];
         if (E.Code != evEnd) ++EventCursor;
         switch (E.Code) {
         case evLineTop: CellY = E.Value; continue;

@@ -2,8 +2,9 @@
 
 #include "data/cf2_ctrl.h"
 #include "platform/encoding.h"
+#include "system/check.h"
 
-#include <cassert>
+#include <iterator>
 
 namespace narvo {
 
@@ -19,12 +20,15 @@ const std::string& TLayerCtrl::BackgroundLayerName() {
 std::string TLayerCtrl::GetSectionName(int Layer, TField Field) {
     static constexpr const char* Suffix[] = {".LayerName", ".FileName", ".Attr", ".Left",
                                              ".Top"};
-    return "Layer." + std::to_string(Layer) + Suffix[static_cast<int>(Field)];
+    static_assert(std::size(Suffix) == static_cast<size_t>(TField::Top) + 1);
+    const auto Index = static_cast<size_t>(Field);
+    NARVO_CHECK(Index < std::size(Suffix));
+    return "Layer." + std::to_string(Layer) + Suffix[Index];
 }
 
 const TLayerInfo& TLayerCtrl::Info(int Layer) const {
-    assert(Layer >= 0 && Layer < MaxLayers);
-    return Infos_[Layer];
+    NARVO_CHECK(Layer >= 0 && Layer < MaxLayers);
+    return Infos_[size_t(Layer)];
 }
 
 void TLayerCtrl::SetScenario(TNarvoFile* Scenario) {

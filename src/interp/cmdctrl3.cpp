@@ -3,6 +3,7 @@
 #include "data/cf2_ctrl.h"
 #include "platform/encoding.h"
 #include "platform/platform.h"
+#include "system/check.h"
 
 #include <array>
 
@@ -18,6 +19,16 @@ constexpr std::array<std::string_view, CommandCode::Count> kCommandNames = {
     "@DynamicLayer", "@DynamicLayerClear", "@WindowShow", "@StringInput", "@SaveCtrl",
     "@System",
 };
+
+// A name left out of the table would leave a code without its name (an empty entry)
+// and shift every later code.
+constexpr bool EveryCodeNamed() {
+    for (size_t Code = 1; Code < kCommandNames.size(); ++Code)
+        if (kCommandNames[Code].empty() || kCommandNames[Code][0] != '@')
+            return false;
+    return kCommandNames[CommandCode::System] == "@System";
+}
+static_assert(EveryCodeNamed());
 
 std::string_view TrimBlanks(std::string_view S) {
     size_t B = 0;
@@ -104,6 +115,11 @@ void TCommandCtrl::EnsureCache() {
     if (CacheStale_) Make_CommandCache();
 }
 
+const TCommandCtrl::TEntry& TCommandCtrl::EntryAt(int32_t Index) const {
+    NARVO_CHECK(Index >= 0 && size_t(Index) < Entries_.size());
+    return Entries_[size_t(Index)];
+}
+
 int32_t TCommandCtrl::CommandCount() {
     EnsureCache();
     return Count_;
@@ -112,13 +128,13 @@ int32_t TCommandCtrl::CommandCount() {
 bool TCommandCtrl::GetCommand(int32_t Index, TNarvoCommand& Command) {
     EnsureCache();
     if (Index < 0 || Index >= Count_) return false;
-    const TEntry& Entry = Entries_[Index];
+    const TEntry& Entry = EntryAt(Index);
     // The record runs under the marker as stored: blanks around it make it unknown,
     // although the trimmed form counted for the block levels.
     Command.Type = CommandType(NarvoFile_->GetPageLine(BookName_, PageName_, Entry.Line));
     Command.BlockLevel = Entry.Level;
     Command.Properties.clear();
-    const int First = Index == 0 ? 0 : Entries_[Index - 1].Line + 1;
+    const int First = Index == 0 ? 0 : EntryAt(Index - 1).Line + 1;
     for (int I = First; I < Entry.Line; ++I)
         Command.Properties.push_back(NarvoFile_->GetPageLine(BookName_, PageName_, I));
     return true;
@@ -127,13 +143,13 @@ bool TCommandCtrl::GetCommand(int32_t Index, TNarvoCommand& Command) {
 std::string TCommandCtrl::GetMarkerLine(int32_t Index) {
     EnsureCache();
     if (Index < 0 || Index >= Count_) return {};
-    return NarvoFile_->GetPageLine(BookName_, PageName_, Entries_[Index].Line);
+    return NarvoFile_->GetPageLine(BookName_, PageName_, EntryAt(Index).Line);
 }
 
 int32_t TCommandCtrl::GetBlockLevel(int32_t Index) {
     EnsureCache();
     if (Index < 0 || Index >= Count_) return -1;
-    return Entries_[Index].Level;
+    return EntryAt(Index).Level;
 }
 
 } // namespace narvo

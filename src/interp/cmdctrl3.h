@@ -89,6 +89,9 @@ private:
     };
 
     void EnsureCache();
+    // The cached entry of a command; the public calls test `Index` against the page's
+    // commands first, so one outside the cache here is a bug.
+    const TEntry& EntryAt(int32_t Index) const;
 
     IDialogs& Dialogs_;
     TNarvoFile* NarvoFile_;

@@ -1,6 +1,6 @@
 #include "platform/timer_list.h"
 
-#include <cassert>
+#include "system/check.h"
 
 namespace narvo {
 
@@ -10,12 +10,12 @@ TTimerId TTimerList::Create(uint32_t IntervalMs, std::function<void()> OnTimer) 
 }
 
 TTimerList::TTimer& TTimerList::Get(TTimerId Id) {
-    assert(Id >= 0 && size_t(Id) < Timers_.size());
+    NARVO_CHECK(Id >= 0 && size_t(Id) < Timers_.size());
     return Timers_[size_t(Id)];
 }
 
 const TTimerList::TTimer& TTimerList::Get(TTimerId Id) const {
-    assert(Id >= 0 && size_t(Id) < Timers_.size());
+    NARVO_CHECK(Id >= 0 && size_t(Id) < Timers_.size());
     return Timers_[size_t(Id)];
 }
 
