@@ -23,8 +23,7 @@ TPicture Gradient() {
 }
 
 void Put32(std::string& S, uint32_t V) {
-    for (int I = 0; I < 4; ++I)
-        S.push_back(char(V >> (8 * I)));
+    for (int I = 0; I < 4; ++I) S.push_back(char(V >> (8 * I)));
 }
 
 // An 8-bit file: a grey table and rows of a repeating pattern.
@@ -38,12 +37,9 @@ std::string Bmp8() {
     Put32(S, W);
     Put32(S, H);
     S += std::string("\x01\0\x08\0", 4);
-    for (int I = 0; I < 6; ++I)
-        Put32(S, 0);
-    for (int I = 0; I < 256; ++I)
-        Put32(S, uint32_t(I) * 0x010101);
-    for (uint32_t I = 0; I < Image; ++I)
-        S.push_back(char((I * 7) >> 3));
+    for (int I = 0; I < 6; ++I) Put32(S, 0);
+    for (int I = 0; I < 256; ++I) Put32(S, uint32_t(I) * 0x010101);
+    for (uint32_t I = 0; I < Image; ++I) S.push_back(char((I * 7) >> 3));
     return S;
 }
 
@@ -57,8 +53,7 @@ void BM_Ours(benchmark::State& State) {
     const std::string& F = File(int(State.range(0)));
     for (auto _ : State) {
         TBitmap B;
-        if (!B.LoadFromStream(F))
-            State.SkipWithError("decode failed");
+        if (!B.LoadFromStream(F)) State.SkipWithError("decode failed");
         benchmark::DoNotOptimize(B.Picture.Pixels.data());
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * W * H * 4);
@@ -69,8 +64,7 @@ void BM_Sdl(benchmark::State& State) {
     for (auto _ : State) {
         SDL_Surface* S = SDL_LoadBMP_RW(SDL_RWFromConstMem(F.data(), int(F.size())), 1);
         SDL_Surface* C = S ? SDL_ConvertSurfaceFormat(S, SDL_PIXELFORMAT_RGB888, 0) : nullptr;
-        if (!C)
-            State.SkipWithError("SDL decode failed");
+        if (!C) State.SkipWithError("SDL decode failed");
         benchmark::DoNotOptimize(C ? C->pixels : nullptr);
         SDL_FreeSurface(C);
         SDL_FreeSurface(S);

@@ -25,8 +25,7 @@ void Fill(TLasGraphic& G, uint32_t Seed) {
 // the automatic choice. False, the benchmark skipped, when the processor lacks the path.
 bool ChoosePath(benchmark::State& State, std::optional<TForcedPixelPath>& Forced) {
     int64_t P = State.range(2);
-    if (P == 0)
-        return true;
+    if (P == 0) return true;
     TPixelPath Path = P == 1   ? TPixelPath::Scalar
                       : P == 2 ? TPixelPath::Sse2
                       : P == 3 ? TPixelPath::Avx2
@@ -41,12 +40,10 @@ bool ChoosePath(benchmark::State& State, std::optional<TForcedPixelPath>& Forced
     return false;
 }
 
-template <TAlphaMode Mode>
-void BM_DrawTo(benchmark::State& State) {
+template <TAlphaMode Mode> void BM_DrawTo(benchmark::State& State) {
     int W = int(State.range(0)), H = int(State.range(1));
     std::optional<TForcedPixelPath> Forced;
-    if (!ChoosePath(State, Forced))
-        return;
+    if (!ChoosePath(State, Forced)) return;
     TLasGraphic Src, Dst;
     Src.SetAlphaMode(Mode);
     Src.SetSize(W, H);
@@ -63,8 +60,7 @@ void BM_DrawTo(benchmark::State& State) {
 void BM_BlendTo(benchmark::State& State) {
     int W = int(State.range(0)), H = int(State.range(1));
     std::optional<TForcedPixelPath> Forced;
-    if (!ChoosePath(State, Forced))
-        return;
+    if (!ChoosePath(State, Forced)) return;
     TLasGraphic Src, Dst;
     Src.SetSize(W, H);
     Dst.SetSize(W, H);
@@ -125,7 +121,8 @@ void BM_StretchPaintTo(benchmark::State& State) {
 // 256x256 stays in the processor's second-level cache and shows the arithmetic alone;
 // the two screen sizes show what a frame costs with memory traffic.
 void Sizes(benchmark::internal::Benchmark* B) {
-    for (auto [W, H] : {std::pair{256, 256}, std::pair{640, 480}, std::pair{1920, 1080}}) B->Args({W, H, 0});
+    for (auto [W, H] : {std::pair{256, 256}, std::pair{640, 480}, std::pair{1920, 1080}})
+        B->Args({W, H, 0});
 }
 void SizesAndPaths(benchmark::internal::Benchmark* B) {
     for (auto [W, H] : {std::pair{256, 256}, std::pair{640, 480}, std::pair{1920, 1080}})

@@ -26,10 +26,8 @@ void Picture(TLasGraphic& G, int W, int H, TAlphaMode Mode, uint32_t Seed) {
     G.SetAlphaMode(Mode);
     G.SetSize(W, H);
     std::mt19937 Rng(Seed);
-    for (auto& Word : G.ColourPlane->Pixels)
-        Word = Rng() & 0xFFFFFF;
-    if (!G.MaskPlane)
-        return;
+    for (auto& Word : G.ColourPlane->Pixels) Word = Rng() & 0xFFFFFF;
+    if (!G.MaskPlane) return;
     for (int Y = 0; Y < H; ++Y) {
         uint8_t* M = G.MaskPlane->Row(Y);
         for (int X = 0; X < W; ++X) {
@@ -96,8 +94,7 @@ void BuildScene(TLasScreen& S, bool Covered) {
         Item->Property.Top = Choice ? 200 + I * 56 : (I % 2 ? 40 : 1020);
         Item->BuildPicture(&Loaded);
         Item->Property.AnimeIndex = I % 4;
-        if (I == 3)
-            Item->Property.Status = TDLStatus::Active;
+        if (I == 3) Item->Property.Status = TDLStatus::Active;
         S.DynamicLayer.AddItem(std::move(Item));
     }
 }
@@ -167,14 +164,12 @@ void BM_EffectSteps(benchmark::State& State) {
         Steps = 0;
         for (;;) {
             bool More = Run->Step(Step);
-            if (More)
-                Step.Paint->PaintTo(BackBuffer, 0, 0);
+            if (More) Step.Paint->PaintTo(BackBuffer, 0, 0);
             auto End = std::chrono::steady_clock::now();
             double Seconds = std::chrono::duration<double>(End - Start).count();
             Start = End;
             Total += Seconds;
-            if (!More)
-                break;
+            if (!More) break;
             Slowest = std::max(Slowest, Seconds);
             ++Steps;
         }

@@ -90,7 +90,8 @@ std::string DefaultFaceFile() {
     FcPattern* M = FcFontMatch(nullptr, P, &R);
     FcChar8* File = nullptr;
     std::string Out;
-    if (M && FcPatternGetString(M, FC_FILE, 0, &File) == FcResultMatch) Out = reinterpret_cast<char*>(File);
+    if (M && FcPatternGetString(M, FC_FILE, 0, &File) == FcResultMatch)
+        Out = reinterpret_cast<char*>(File);
     if (M) FcPatternDestroy(M);
     FcPatternDestroy(P);
     return Out;

@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!narvo::pkg_create(W, PackagePath())) return 0;
     W.Compressed = Data[0] & 1;
     W.Masked = (Data[0] >> 1) & 1;
-    narvo::pkg_write_stream(W, std::string_view(reinterpret_cast<const char*>(Data), Size), "a.png");
+    narvo::pkg_write_stream(W, std::string_view(reinterpret_cast<const char*>(Data), Size),
+                            "a.png");
     if (!narvo::pkg_finish(W)) return 0;
     narvo::PkgReader R;
     if (!narvo::pkg_open(PackagePath(), R)) return 0;

@@ -1,18 +1,16 @@
 // Scenario loading: the block index, the book and page lists, every page read line by
 // line through the command cache, the command records, settings and the layer list.
 #include "data/cf2_ctrl.h"
+#include "fuzz_support.h"
 #include "graphics/lay_ctrl.h"
 #include "interp/cmdctrl3.h"
-#include "fuzz_support.h"
 #include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     using namespace narvo;
@@ -29,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     TStringList LibraryBooks;
     Library.GetBookList(LibraryBooks);
-    for (size_t I = 0; I < LibraryBooks.size() && I < 4; ++I) Work.ImportBook(LibraryBooks[I], Library);
+    for (size_t I = 0; I < LibraryBooks.size() && I < 4; ++I)
+        Work.ImportBook(LibraryBooks[I], Library);
 
     (void)Work.ReadString("Narvo", "FileType", "");
     (void)Work.ReadInteger("Narvo", "CommandVersion", 19);

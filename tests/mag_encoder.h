@@ -38,8 +38,7 @@ struct TMagEncoded {
 };
 
 inline void PutLe(std::string& S, uint32_t V, int Bytes) {
-    for (int I = 0; I < Bytes; ++I)
-        S.push_back(char((V >> (8 * I)) & 0xFF));
+    for (int I = 0; I < Bytes; ++I) S.push_back(char((V >> (8 * I)) & 0xFF));
 }
 
 inline TMagEncoded EncodeMag(const TMagPicture& P, const std::string& Comment = "narvo test") {
@@ -62,8 +61,7 @@ inline TMagEncoded EncodeMag(const TMagPicture& P, const std::string& Comment = 
                 for (int Try = 0; Try < 15 && !Chosen; ++Try) {
                     int N = 1 + int((Rotation + size_t(Try)) % 15);
                     int64_t Src = Pos - int64_t(Up[N]) * R - 2 * Left[N];
-                    if (Src >= 0 && Unit(Src) == Unit(Pos))
-                        Chosen = N;
+                    if (Src >= 0 && Unit(Src) == Unit(Pos)) Chosen = N;
                 }
                 ++Rotation;
                 ++Out.PositionUse[size_t(Chosen)];

@@ -83,8 +83,7 @@ TEST(BmpSuite, GoodFilesDecodeToTheReferencePixels) {
 TEST(BmpSuite, BadFilesAreRefusedAndOthersNeverCrash) {
     for (const char* Folder : {"b", "q", "x"}) {
         for (const auto& Entry : std::filesystem::directory_iterator(Suite(Folder))) {
-            if (Entry.path().extension() != ".bmp")
-                continue;
+            if (Entry.path().extension() != ".bmp") continue;
             SCOPED_TRACE(Entry.path().filename().string());
             TBitmap B;
             TResult R = B.LoadFromFile(Entry.path().string());
@@ -142,8 +141,7 @@ std::string Colours(std::initializer_list<uint32_t> Rgb, bool Core = false) {
         S.push_back(char(C));       // blue
         S.push_back(char(C >> 8));  // green
         S.push_back(char(C >> 16)); // red
-        if (!Core)
-            S.push_back('\0');
+        if (!Core) S.push_back('\0');
     }
     return S;
 }
@@ -151,8 +149,7 @@ std::string Colours(std::initializer_list<uint32_t> Rgb, bool Core = false) {
 std::vector<uint32_t> Decode(const std::string& File, TResult* Result = nullptr) {
     TBitmap B;
     TResult R = B.LoadFromStream(File);
-    if (Result)
-        *Result = R;
+    if (Result) *Result = R;
     return B.Picture.Pixels;
 }
 

@@ -45,8 +45,7 @@ void WriteContainer(const std::string& Path, const char* Magic,
     pkg_writer_init(W);
     ASSERT_TRUE(pkg_writer_magic(W, Magic));
     ASSERT_TRUE(pkg_create(W, Path));
-    for (const auto& [Name, Bytes] : Entries)
-        ASSERT_TRUE(pkg_write_stream(W, Bytes, Name));
+    for (const auto& [Name, Bytes] : Entries) ASSERT_TRUE(pkg_write_stream(W, Bytes, Name));
     ASSERT_TRUE(pkg_finish(W));
 }
 

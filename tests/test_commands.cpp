@@ -32,26 +32,26 @@ struct TFixture {
 
 TEST(CommandCtrl, GivesEveryNameItsTypeCode) {
     const char* Names[] = {
-        "@rem",       "@if",         "@else",        "@endif",        "@MessageDraw",
-        "@GraphicDraw", "@Effect",   "@Music",       "@Sound",        "@MusicStop",
-        "@ValueCtrl", "@StringCtrl", "@LayerCtrl",   "@GraphicCtrl",  "@Wait",
-        "@Select",    "@Move",       "@Call",        "@Return",       "@DynamicLayer",
-        "@DynamicLayerClear", "@WindowShow", "@StringInput", "@SaveCtrl", "@System",
+        "@rem",        "@if",           "@else",
+        "@endif",      "@MessageDraw",  "@GraphicDraw",
+        "@Effect",     "@Music",        "@Sound",
+        "@MusicStop",  "@ValueCtrl",    "@StringCtrl",
+        "@LayerCtrl",  "@GraphicCtrl",  "@Wait",
+        "@Select",     "@Move",         "@Call",
+        "@Return",     "@DynamicLayer", "@DynamicLayerClear",
+        "@WindowShow", "@StringInput",  "@SaveCtrl",
+        "@System",
     };
     for (int32_t Code = 1; Code <= 25; ++Code)
         EXPECT_EQ(TCommandCtrl::CommandType(Names[Code - 1]), Code) << Names[Code - 1];
-    for (const char* Other : {"", "@", "@messagedraw", "@MessageDraw ", " @rem", "@remark",
-                              "rem", "@DynamicLayerClea"})
+    for (const char* Other :
+         {"", "@", "@messagedraw", "@MessageDraw ", " @rem", "@remark", "rem", "@DynamicLayerClea"})
         EXPECT_EQ(TCommandCtrl::CommandType(Other), CommandCode::Unknown) << Other;
 }
 
 TEST(CommandCtrl, HandsEachCommandThePropertyLinesBeforeItsMarker) {
     TFixture F({
-        "MessageDraw.Text=hello",
-        "  messagedraw.wait=1  ",
-        "@MessageDraw",
-        "@Wait",
-        "",
+        "MessageDraw.Text=hello", "  messagedraw.wait=1  ", "@MessageDraw", "@Wait", "",
         "Wait.Time=5",
         "  @Wait ",         // counted, but runs as an unknown command
         "Trailing=ignored", // after the last marker: no command's
@@ -78,8 +78,8 @@ TEST(CommandCtrl, HandsEachCommandThePropertyLinesBeforeItsMarker) {
 }
 
 TEST(CommandCtrl, GivesNestedBlocksTheirLevels) {
-    TFixture F({"@if", "@if", "@rem", "@else", "@rem", "@endif", "@rem", "@else", "@rem",
-                "@endif", " @endif ", "@endif", "@rem"});
+    TFixture F({"@if", "@if", "@rem", "@else", "@rem", "@endif", "@rem", "@else", "@rem", "@endif",
+                " @endif ", "@endif", "@rem"});
     const int32_t Levels[] = {0, 1, 2, 1, 2, 1, 1, 0, 1, 0, -1, -2, -2};
     ASSERT_EQ(F.Commands.CommandCount(), 13);
     for (int I = 0; I < 13; ++I) EXPECT_EQ(F.Commands.GetBlockLevel(I), Levels[I]) << I;
@@ -99,9 +99,8 @@ TEST(CommandCtrl, HoldsAtMost500CommandsAPage) {
     Lines.push_back(""); // one more line of any kind does not
     TFixture F(Lines);
     // A page read before keeps no count that could stand for the new page.
-    F.File.LoadFromStream(PageText(Lines) +
-                          "<Book=\"other\">\r\n<Page=\"q\">\r\n@rem\r\n@rem\r\n"
-                          "<Page End>\r\n<Book End>\r\n");
+    F.File.LoadFromStream(PageText(Lines) + "<Book=\"other\">\r\n<Page=\"q\">\r\n@rem\r\n@rem\r\n"
+                                            "<Page End>\r\n<Book End>\r\n");
     F.Commands.SetBookName("other");
     F.Commands.SetPageName("q");
     EXPECT_EQ(F.Commands.CommandCount(), 2);
@@ -148,9 +147,17 @@ TEST(CommandCtrl, ReportsAMissingStore) {
 TEST(CommandRecord, ReadsPropertiesByKey) {
     TNarvoCommand C;
     C.Properties = {
-        "messagedraw.text=abc", "Select.Page1=",  "Layer.Name=a=b", "Dup=1",
-        "Dup=2",                "Ms=500ms",       "Lead= 500",      "Trail=500 ",
-        "Two=2",                "Word=abc",       "NoEquals",
+        "messagedraw.text=abc",
+        "Select.Page1=",
+        "Layer.Name=a=b",
+        "Dup=1",
+        "Dup=2",
+        "Ms=500ms",
+        "Lead= 500",
+        "Trail=500 ",
+        "Two=2",
+        "Word=abc",
+        "NoEquals",
     };
     EXPECT_EQ(C.ReadString("MessageDraw.Text", "d"), "abc");
     EXPECT_EQ(C.ReadString("Select.Page1", "d"), "");
@@ -162,9 +169,8 @@ TEST(CommandRecord, ReadsPropertiesByKey) {
         int32_t Integer; // default -1
         bool Bool;       // default false
     } Cases[] = {
-        {"Ms", -1, false},  {"Lead", 500, true}, {"Trail", -1, false},
-        {"Two", 2, true},   {"Word", -1, false}, {"Select.Page1", -1, false},
-        {"Missing", -1, false},
+        {"Ms", -1, false},   {"Lead", 500, true},         {"Trail", -1, false},   {"Two", 2, true},
+        {"Word", -1, false}, {"Select.Page1", -1, false}, {"Missing", -1, false},
     };
     for (const auto& Case : Cases) {
         EXPECT_EQ(C.ReadInteger(Case.Key, -1), Case.Integer) << Case.Key;

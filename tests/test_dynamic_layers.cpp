@@ -38,21 +38,17 @@ std::vector<int> Attrs(const TDynamicLayer& Layer) {
 // The chain read upwards must mirror the chain read downwards.
 void ExpectLinked(const TDynamicLayer& Layer) {
     std::vector<const TDynamicLayerList*> Down;
-    for (const TDynamicLayerList* I = Layer.Items(); I; I = I->Older)
-        Down.push_back(I);
-    if (Down.empty())
-        return;
+    for (const TDynamicLayerList* I = Layer.Items(); I; I = I->Older) Down.push_back(I);
+    if (Down.empty()) return;
     EXPECT_EQ(Down.front()->Newer, nullptr);
     std::vector<const TDynamicLayerList*> Up;
-    for (const TDynamicLayerList* I = Down.back(); I; I = I->Newer)
-        Up.push_back(I);
+    for (const TDynamicLayerList* I = Down.back(); I; I = I->Newer) Up.push_back(I);
     EXPECT_EQ(std::vector(Down.rbegin(), Down.rend()), Up);
 }
 
 TDynamicLayerList* Find(TDynamicLayer& Layer, int Attr) {
     for (TDynamicLayerList* I = Layer.Items(); I; I = I->Older)
-        if (I->Property.AttrID == Attr)
-            return I;
+        if (I->Property.AttrID == Attr) return I;
     return nullptr;
 }
 
@@ -69,8 +65,7 @@ TEST(DynamicLayer, NewItemDefaults) {
 
 TEST(DynamicLayer, ChainKeepsOrderThroughAddAndRemove) {
     TDynamicLayer L;
-    for (int A : {1, 2, 3, 2, 4})
-        L.AddItem(Item(A, 0, 0, 1, 1));
+    for (int A : {1, 2, 3, 2, 4}) L.AddItem(Item(A, 0, 0, 1, 1));
     EXPECT_EQ(Attrs(L), (std::vector<int>{4, 2, 3, 2, 1}));
     EXPECT_TRUE(L.RemoveByAttr(2)); // a middle item and one next to the top
     EXPECT_EQ(Attrs(L), (std::vector<int>{4, 3, 1}));
@@ -296,8 +291,7 @@ TEST(DynamicLayer, BuildPictureFromImageTextOrNothing) {
     int Calls = 0;
     TDLPictureLoader Loader = [&](std::string_view Name, TLasGraphic& Into) {
         ++Calls;
-        if (Name != "x.png")
-            return false;
+        if (Name != "x.png") return false;
         Into.SetSize(8, 8);
         return true;
     };
@@ -355,8 +349,7 @@ TEST(DynamicLayer, DrawItemsPicksTheCellOfFrameAndStatus) {
     TLasGraphic Grid; // 2 frames by 3 rows of 2 by 2 cells; colour = 0x10 * row + column
     Grid.SetSize(4, 6);
     for (int Y = 0; Y < 6; ++Y)
-        for (int X = 0; X < 4; ++X)
-            Grid.ColourPlane->Row(Y)[X] = uint32_t(0x10 * (Y / 2) + X / 2);
+        for (int X = 0; X < 4; ++X) Grid.ColourPlane->Row(Y)[X] = uint32_t(0x10 * (Y / 2) + X / 2);
     auto Make = [&](int Attr, int Left) {
         auto I = Item(Attr, Left, 0, 0, 0);
         I->Property.Image.FileName = "grid.png";

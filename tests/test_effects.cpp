@@ -25,8 +25,7 @@ uint32_t NewAt(int X, int Y) {
 void Gradient(TLasGraphic& G, int W, int H, uint32_t (*Fn)(int, int)) {
     G.SetSize(W, H);
     for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X)
-            G.ColourPlane->Row(Y)[X] = Fn(X, Y);
+        for (int X = 0; X < W; ++X) G.ColourPlane->Row(Y)[X] = Fn(X, Y);
 }
 
 struct TPaint {
@@ -70,17 +69,14 @@ TRun RunOn(int Effect, int W, int H, TRunOptions O = {}) {
     HO.Width = W;
     HO.Height = H;
     THeadlessPlatform P(HO);
-    if (O.Setup)
-        O.Setup(P);
+    if (O.Setup) O.Setup(P);
     TRandom R(O.Seed);
     TScreenCanvas Canvas(P, R);
     TRun Run;
     P.SetPresentListener([&](const TPicture& F) {
-        if (!O.KeepAll && !Run.Paints.empty())
-            Run.Paints.back().Frame = {};
+        if (!O.KeepAll && !Run.Paints.empty()) Run.Paints.back().Frame = {};
         Run.Paints.push_back({P.Elapsed(), F});
-        if (O.OnPresent)
-            O.OnPresent(P);
+        if (O.OnPresent) O.OnPresent(P);
     });
     RunEffect(Effect, Canvas, Old, New, O.X, O.Y, O.W ? O.W : W, O.H ? O.H : H);
     Run.Duration = P.Elapsed();
@@ -128,10 +124,8 @@ TEST(Effects, FrameCountsAndTimesOverAWholeFrame) {
         for (int Y = 0; Y < 480; ++Y)
             for (int X = 0; X < 640; ++X) {
                 uint32_t Want = NewAt(X, Y);
-                if (C.Effect == efFadein)
-                    Want = Blend(0, NewAt(X, Y), 255);
-                if (C.Effect == efMosaic)
-                    Want = NewAt(X / 4 * 4 + 2, Y / 4 * 4 + 2);
+                if (C.Effect == efFadein) Want = Blend(0, NewAt(X, Y), 255);
+                if (C.Effect == efMosaic) Want = NewAt(X / 4 * 4 + 2, Y / 4 * 4 + 2);
                 Wrong += Last.At(X, Y) != Want;
             }
         EXPECT_EQ(Wrong, 0);
@@ -155,8 +149,7 @@ TEST(Effects, StripsLeftOverByOddSizesAndBlindRemainder) {
     EXPECT_EQ(Left.Paints.size(), 9u + 4u);
     const TPicture& L = Left.Paints.back().Frame;
     for (int Y = 0; Y < 6; ++Y) {
-        for (int X = 0; X < 64; ++X)
-            ASSERT_TRUE(IsNew(L, X, Y)) << X;
+        for (int X = 0; X < 64; ++X) ASSERT_TRUE(IsNew(L, X, Y)) << X;
         EXPECT_TRUE(IsOld(L, 64, Y));
     }
     // "Blind" over a rectangle 30 rows high: one whole band of 20, the rest stays old.
@@ -165,8 +158,7 @@ TEST(Effects, StripsLeftOverByOddSizesAndBlindRemainder) {
     O.H = 30;
     TRun Blind = RunOn(efBlind, 8, 40, O);
     const TPicture& B = Blind.Paints.back().Frame;
-    for (int Y = 0; Y < 40; ++Y)
-        EXPECT_EQ(IsNew(B, 5, Y), Y >= 3 && Y < 23) << Y;
+    for (int Y = 0; Y < 40; ++Y) EXPECT_EQ(IsNew(B, 5, Y), Y >= 3 && Y < 23) << Y;
     // Each step adds the rows 2i, 2i + 1 of the band.
     for (int I = 0; I < 10; ++I)
         for (int Y = 3; Y < 23; ++Y)
@@ -228,8 +220,7 @@ TEST(Effects, RndPanelCopiesWholePanelsInGeneratorOrder) {
                 << "panel " << P << " half copied";
             if (New[size_t(P)]) {
                 ++Done;
-                if (I == 0)
-                    FirstFrame.push_back(P);
+                if (I == 0) FirstFrame.push_back(P);
             }
         }
         EXPECT_EQ(Done, 12 * (I + 1));
@@ -243,10 +234,8 @@ TEST(Effects, RndPanelCopiesWholePanelsInGeneratorOrder) {
     // The shuffle itself: entry i swapped with r mod 143, in order.
     TRandom R(5);
     std::vector<int> Order(144);
-    for (int I = 0; I < 144; ++I)
-        Order[size_t(I)] = I;
-    for (int I = 0; I < 144; ++I)
-        std::swap(Order[size_t(I)], Order[size_t(R.Next() % 143)]);
+    for (int I = 0; I < 144; ++I) Order[size_t(I)] = I;
+    for (int I = 0; I < 144; ++I) std::swap(Order[size_t(I)], Order[size_t(R.Next() % 143)]);
     std::vector<int> Expected(Order.begin(), Order.begin() + 12);
     std::sort(Expected.begin(), Expected.end());
     EXPECT_EQ(FirstFrame, Expected);
@@ -259,14 +248,11 @@ TEST(Effects, WaveShiftsRowPairsWithWrapAround) {
     TRun Run = RunOn(efWave, W, 8);
     const TPicture& F = Run.Paints[0].Frame;
     for (int Y = 0; Y < 2; ++Y)
-        for (int X = 0; X < W; ++X)
-            ASSERT_EQ(F.At(X, Y), NewAt((X + 22) % W, Y)) << X;
+        for (int X = 0; X < W; ++X) ASSERT_EQ(F.At(X, Y), NewAt((X + 22) % W, Y)) << X;
     // Row pair 1: (38 + 1) mod 20 = 19, sin(1.9 pi) = -0.309, shift trunc(-11.7) = -11.
-    for (int X = 0; X < W; ++X)
-        ASSERT_EQ(F.At(X, 2), NewAt((X + 11) % W, 2)) << X;
+    for (int X = 0; X < W; ++X) ASSERT_EQ(F.At(X, 2), NewAt((X + 11) % W, 2)) << X;
     // Row pair 2: k = 0, no shift.
-    for (int X = 0; X < W; ++X)
-        ASSERT_EQ(F.At(X, 4), NewAt(X, 4)) << X;
+    for (int X = 0; X < W; ++X) ASSERT_EQ(F.At(X, 4), NewAt(X, 4)) << X;
 }
 
 // Blocks take their centre's colour; a centre past the last row or column takes the
@@ -281,8 +267,7 @@ TEST(Effects, MosaicBlocksTakeTheirCentreOrTheNearestPixel) {
     EXPECT_EQ(B4.At(5, 9), OldAt(6, 9));
     const TPicture& B32 = Run.Paints[5].Frame; // new frame, one block of 32
     for (int Y = 0; Y < 10; ++Y)
-        for (int X = 0; X < 10; ++X)
-            ASSERT_EQ(B32.At(X, Y), NewAt(9, 9));
+        for (int X = 0; X < 10; ++X) ASSERT_EQ(B32.At(X, Y), NewAt(9, 9));
 }
 
 // Due times run from the previous due time: drawing that takes 25 ms of a 40 ms step
@@ -294,8 +279,7 @@ TEST(Effects, ScheduleHoldsWhileDrawingTakesTimeAndInputIsDelivered) {
     Busy.OnPresent = [](THeadlessPlatform& P) { P.Clock().Sleep(25); };
     TRun Slow = RunOn(efSquare, 40, 40, Busy);
     ASSERT_EQ(Slow.Paints.size(), 10u);
-    for (size_t I = 0; I < 10; ++I)
-        EXPECT_EQ(Slow.Paints[I].Time, I * 40);
+    for (size_t I = 0; I < 10; ++I) EXPECT_EQ(Slow.Paints[I].Time, I * 40);
     EXPECT_EQ(Slow.Duration, 400u);
 
     uint64_t ClickedAt = 0;

@@ -56,7 +56,8 @@ TEST(Fonts, SynthesisedStylesDiffer) {
     F.Bold = false;
     F.Italic = true;
     std::string Italic = Render(F, Sjis("永"), 30, 30);
-    EXPECT_GT(std::count(Bold.begin(), Bold.end(), '#'), std::count(Regular.begin(), Regular.end(), '#'));
+    EXPECT_GT(std::count(Bold.begin(), Bold.end(), '#'),
+              std::count(Regular.begin(), Regular.end(), '#'));
     EXPECT_NE(Italic, Regular);
 }
 

@@ -116,10 +116,16 @@ TEST(Headless, ScriptedInputArrivesAtItsTimeInOrder) {
     THeadlessPlatform P;
     std::vector<std::string> Seen;
     TWindowEvents Events;
-    auto Stamp = [&](const std::string& What) { Seen.push_back(std::to_string(P.Elapsed()) + " " + What); };
-    Events.OnMouseDown = [&](TMouseButton, int X, int Y) { Stamp("down " + std::to_string(X) + "," + std::to_string(Y)); };
+    auto Stamp = [&](const std::string& What) {
+        Seen.push_back(std::to_string(P.Elapsed()) + " " + What);
+    };
+    Events.OnMouseDown = [&](TMouseButton, int X, int Y) {
+        Stamp("down " + std::to_string(X) + "," + std::to_string(Y));
+    };
     Events.OnMouseUp = [&](TMouseButton, int, int) { Stamp("up"); };
-    Events.OnMouseMove = [&](int X, int Y) { Stamp("move " + std::to_string(X) + "," + std::to_string(Y)); };
+    Events.OnMouseMove = [&](int X, int Y) {
+        Stamp("move " + std::to_string(X) + "," + std::to_string(Y));
+    };
     Events.OnKeyDown = [&](int Key) { Stamp("key " + std::to_string(Key)); };
     P.Window().SetEvents(Events);
     P.SetScript(Script("# a comment\n"
@@ -161,14 +167,17 @@ TEST(Headless, DialogsAreLoggedAndAnsweredByScriptThenDefault) {
     P.App().SetTimerEnabled(Timer, true);
 
     // The default answer applies where it is one of the buttons, else the first button.
-    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::AbortIgnore, "x"), TDialogResult::Ignore);
+    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::AbortIgnore, "x"),
+              TDialogResult::Ignore);
     EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::Ok, "y"), TDialogResult::Ok);
     // The scripted "no" is taken by the yes/no box; the box stays up until then, and
     // timers tick meanwhile as under a real modal box.
-    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Question, TDialogButtons::YesNo, "z"), TDialogResult::No);
+    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Question, TDialogButtons::YesNo, "z"),
+              TDialogResult::No);
     EXPECT_EQ(P.Elapsed(), 2000u);
     EXPECT_EQ(Ticks, 10);
-    EXPECT_EQ(Dialogs.InputBox("c", "p", "proposed"), std::optional<std::string>(test::Sjis("名前")));
+    EXPECT_EQ(Dialogs.InputBox("c", "p", "proposed"),
+              std::optional<std::string>(test::Sjis("名前")));
     EXPECT_EQ(Dialogs.InputBox("c", "p", "proposed"), std::nullopt);
     EXPECT_EQ(Dialogs.InputBox("c", "p", "proposed"), std::optional<std::string>("proposed"));
 
@@ -210,17 +219,15 @@ TEST(Headless, ScriptErrorsNameTheLine) {
         const char* Text;
         const char* Fragment;
     } Cases[] = {
-        {"100 click 1\n", "line 1"},
-        {"\nabc click 1 2\n", "line 2"},
-        {"1 key nosuchkey\n", "unknown key"},
-        {"1 answer maybe\n", "expected ok"},
-        {"1 dance\n", "unknown event"},
-        {"1 close now\n", "unexpected text"},
+        {"100 click 1\n", "line 1"},          {"\nabc click 1 2\n", "line 2"},
+        {"1 key nosuchkey\n", "unknown key"}, {"1 answer maybe\n", "expected ok"},
+        {"1 dance\n", "unknown event"},       {"1 close now\n", "unexpected text"},
     };
     for (const auto& Case : Cases) {
         TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Case.Text);
         EXPECT_FALSE(Parsed.Ok()) << Case.Text;
-        EXPECT_NE(Parsed.Error().Message().find(Case.Fragment), std::string::npos) << Parsed.Error().Message();
+        EXPECT_NE(Parsed.Error().Message().find(Case.Fragment), std::string::npos)
+            << Parsed.Error().Message();
     }
 }
 
@@ -266,10 +273,13 @@ TEST(Headless, WaitUntilTickDeliversWhatComesMeanwhileAndSleepsToTheTick) {
     IApplication& App = P.App();
     std::vector<std::string> Seen;
     TWindowEvents Events;
-    Events.OnKeyDown = [&](int Key) { Seen.push_back(std::to_string(P.Elapsed()) + " key " + std::to_string(Key)); };
+    Events.OnKeyDown = [&](int Key) {
+        Seen.push_back(std::to_string(P.Elapsed()) + " key " + std::to_string(Key));
+    };
     P.Window().SetEvents(Events);
     P.SetScript(Script("150 key space\n700 key enter\n"));
-    TTimerId Timer = App.CreateTimer(200, [&] { Seen.push_back(std::to_string(P.Elapsed()) + " tick"); });
+    TTimerId Timer =
+        App.CreateTimer(200, [&] { Seen.push_back(std::to_string(P.Elapsed()) + " tick"); });
     App.SetTimerEnabled(Timer, true);
 
     EXPECT_TRUE(App.WaitUntilTick(P.Clock().TickCount() + 500));
@@ -356,7 +366,8 @@ TEST(Headless, MediaPlayersCheckFilesAndVolumes) {
         int32_t Volume;
         bool Ok;
     } Volumes[] = {{0, true}, {-5000, true}, {-10000, true}, {1, false}, {-10001, false}};
-    for (const auto& Case : Volumes) EXPECT_EQ(Player->SetVolume(Case.Volume).Ok(), Case.Ok) << Case.Volume;
+    for (const auto& Case : Volumes)
+        EXPECT_EQ(Player->SetVolume(Case.Volume).Ok(), Case.Ok) << Case.Volume;
 }
 
 TEST(Headless, DisplayChangesOnlyToOfferedModesAndRestores) {

@@ -13,13 +13,13 @@ TEST(TextToInt, Cases) {
         {"500", 500},
         {" 500", 500},
         {"\t 42", 42},
-        {"500 ", -7},        // nothing may follow
+        {"500 ", -7}, // nothing may follow
         {"500ms", -7},
         {"", -7},
         {" ", -7},
         {"+12", 12},
         {"-12", -12},
-        {"+-1", -7},         // one sign only
+        {"+-1", -7}, // one sign only
         {"- 1", -7},
         {"$1F", 31},
         {"$1f", 31},
@@ -29,9 +29,9 @@ TEST(TextToInt, Cases) {
         {"0X7fffffff", 2147483647},
         {"-$10", -16},
         {"$", -7},
-        {"0x", -7},          // a prefix alone is no number
+        {"0x", -7}, // a prefix alone is no number
         {"x", -7},
-        {"$FFFFFFFF", -1},   // hexadecimal names the 32-bit pattern
+        {"$FFFFFFFF", -1}, // hexadecimal names the 32-bit pattern
         {"$100000000", -7},
         {"2147483647", 2147483647},
         {"2147483648", -7},
@@ -40,7 +40,7 @@ TEST(TextToInt, Cases) {
         {"99999999999999999999999", -7},
         {"12a", -7},
         {"1.5", -7},
-        {"０", -7},          // full-width digits are text
+        {"０", -7}, // full-width digits are text
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(TextToInt(Case.Text, -7), Case.Expected) << '"' << Case.Text << '"';
@@ -48,11 +48,11 @@ TEST(TextToInt, Cases) {
 
 TEST(NameValueList, Reads) {
     TStringList List = {
-        "Layer.Name=a=b",      // "=" inside a value
+        "Layer.Name=a=b", // "=" inside a value
         "MessageDraw.Text=abc",
         "messagedraw.text=second", // duplicate key: the first counts
-        "Select.Page1=",        // empty value is not the default
-        "NoEqualsHere",         // never found
+        "Select.Page1=",           // empty value is not the default
+        "NoEqualsHere",            // never found
         "Flag=2",
         "Bad=abc",
         "Num= 500",
@@ -62,8 +62,8 @@ TEST(NameValueList, Reads) {
     EXPECT_EQ(ReadListString(List, "MESSAGEDRAW.TEXT", "d"), "abc");
     EXPECT_EQ(ReadListString(List, "Select.Page1", "d"), "");
     EXPECT_EQ(ReadListString(List, "NoEqualsHere", "d"), "d");
-    EXPECT_EQ(ReadListString(List, "Layer", "d"), "d");          // a prefix is not a name
-    EXPECT_EQ(ReadListString(List, "Layer.Name=a", "d"), "d");   // names hold no "="
+    EXPECT_EQ(ReadListString(List, "Layer", "d"), "d");        // a prefix is not a name
+    EXPECT_EQ(ReadListString(List, "Layer.Name=a", "d"), "d"); // names hold no "="
     EXPECT_EQ(ReadListInteger(List, "Num", 0), 500);
     EXPECT_EQ(ReadListInteger(List, "Trailing", 0), 0);
     EXPECT_EQ(ReadListInteger(List, "Missing", 9), 9);
@@ -94,14 +94,14 @@ TEST(StringListText, RoundTripsAndSplits) {
     } Cases[] = {
         {"", {}},
         {"a", {"a"}},
-        {"a\r\n", {"a"}},             // a final break adds no line
+        {"a\r\n", {"a"}}, // a final break adds no line
         {"a\r\nb", {"a", "b"}},
         {"a\rb\nc\r\nd", {"a", "b", "c", "d"}},
         {"a\n\nb\n", {"a", "", "b"}},
         {"\r\n", {""}},
-        {"a\r\r\nb", {"a", "", "b"}},   // lone CR then CR LF
+        {"a\r\r\nb", {"a", "", "b"}},                   // lone CR then CR LF
         {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}}, // NUL ends the text
-        {"x\n\r", {"x", ""}},           // LF then a lone CR
+        {"x\n\r", {"x", ""}},                           // LF then a lone CR
     };
     for (const auto& Case : Cases) EXPECT_EQ(TextToStringList(Case.Text), Case.Lines) << Case.Text;
     TStringList Lines = {"one", "", "three=3"};
@@ -112,7 +112,8 @@ TEST(StringListText, RoundTripsAndSplits) {
 
 TEST(ShiftJis, NeverSplitsADoubleByteCharacter) {
     // "アイ" in Shift-JIS (0x83 0x41, 0x83 0x43) with "ソ" (0x83 0x5C), whose trail byte is "\".
-    const std::string Text = "a\x83\x41\x83\x5C" "b";
+    const std::string Text = "a\x83\x41\x83\x5C"
+                             "b";
     EXPECT_EQ(SjisTruncate(Text, 2), "a");
     EXPECT_EQ(SjisTruncate(Text, 3), "a\x83\x41");
     EXPECT_EQ(SjisTruncate(Text, 100), Text);

@@ -30,7 +30,8 @@ std::string Header(const std::string& Extra = "") {
 }
 
 std::string StartPage(const std::string& Body) {
-    return "<Book=\"スタートブック\">\n<Page=\"スタートページ\">\n" + Body + "<Page End>\n<Book End>\n";
+    return "<Book=\"スタートブック\">\n<Page=\"スタートページ\">\n" + Body +
+           "<Page End>\n<Book End>\n";
 }
 
 struct TRun {
@@ -67,8 +68,9 @@ TRun Play(const std::string& WorkPath, TRunOptions Options = {}) {
             Main.OnCommand = [&](int32_t Index, const std::string& Marker) {
                 const TCommandCtrl& Commands = Main.AccessControl->CommandCtrl;
                 Run.Trace.push_back(std::to_string(Platform.Elapsed()) + " " +
-                                    SjisToUtf8(Commands.BookName()) + "/" + SjisToUtf8(Commands.PageName()) +
-                                    " " + std::to_string(Index) + " " + SjisToUtf8(Marker));
+                                    SjisToUtf8(Commands.BookName()) + "/" +
+                                    SjisToUtf8(Commands.PageName()) + " " + std::to_string(Index) +
+                                    " " + SjisToUtf8(Marker));
                 if (Options.OnCommand) Options.OnCommand(Main, Index);
             };
         },
@@ -92,8 +94,8 @@ TRun PlayScenario(const std::string& Utf8, TRunOptions Options = {}) {
 
 std::string SetValue(const std::string& Name, const std::string& Left, const std::string& Calc = "",
                      const std::string& Right = "") {
-    return "ValueCtrl.ValueVar=%" + Name + "%\nValueCtrl.LeftValue=" + Left + "\nValueCtrl.Calc=" + Calc +
-           "\nValueCtrl.RightValue=" + Right + "\n@ValueCtrl\n";
+    return "ValueCtrl.ValueVar=%" + Name + "%\nValueCtrl.LeftValue=" + Left +
+           "\nValueCtrl.Calc=" + Calc + "\nValueCtrl.RightValue=" + Right + "\n@ValueCtrl\n";
 }
 
 std::string If(const std::string& A, const std::string& Compare, const std::string& B,
@@ -129,16 +131,15 @@ TEST(Interpreter, WithoutTheRuntimeLibraryPlayStartsOnTheStartPage) {
 
 TEST(Interpreter, NestedIfElseSkipsInnerBlocks) {
     // A false outer "@if" skips its inner complete block and resumes after its "@else".
-    std::string Body = SetValue("x", "1") +
-                       If("%x%", "Equal", "2") +
+    std::string Body = SetValue("x", "1") + If("%x%", "Equal", "2") +
                        /**/ If("%x%", "Equal", "1") + SetValue("inner", "1") + "@else\n" +
-                       /**/ SetValue("inner", "2") + "@endif\n" + SetValue("a", "1") +
-                       "@else\n" + SetValue("b", "1") +
+                       /**/ SetValue("inner", "2") + "@endif\n" + SetValue("a", "1") + "@else\n" +
+                       SetValue("b", "1") +
                        /**/ If("abcdef", "in", "cde", "Text") + SetValue("c", "1") + "@else\n" +
                        /**/ SetValue("c", "2") + "@endif\n" +
                        /**/ If("abcdef", "in", "", "Text") + SetValue("d", "1") + "@else\n" +
-                       /**/ SetValue("d", "2") + "@endif\n" +
-                       "@endif\n" + "@if\n" + SetValue("e", "1") + "@endif\n";
+                       /**/ SetValue("d", "2") + "@endif\n" + "@endif\n" + "@if\n" +
+                       SetValue("e", "1") + "@endif\n";
     TRun Run = PlayScenario(Header() + StartPage(Body));
     EXPECT_EQ(Run.Value("inner"), "-");
     EXPECT_EQ(Run.Value("a"), "-");
@@ -152,13 +153,16 @@ TEST(Interpreter, NestedIfElseSkipsInnerBlocks) {
 TEST(Interpreter, MissingEndIfIsReportedAndTheBlockRunsFromTheNextTick) {
     TRun Run = PlayScenario(Header() + StartPage(If("1", "Equal", "2") + SetValue("a", "1")));
     ASSERT_EQ(Run.Dialogs.size(), 1u);
-    EXPECT_EQ(Run.DialogText(0), "ブロック構文エラー\r\nＩＦコマンドに対応するＥＮＤＩＦがありません");
+    EXPECT_EQ(Run.DialogText(0),
+              "ブロック構文エラー\r\nＩＦコマンドに対応するＥＮＤＩＦがありません");
     EXPECT_EQ(Run.Value("a"), "1");
     EXPECT_EQ(Run.Trace.back().substr(0, 4), "400 "); // after the tick the error ended
 
-    Run = PlayScenario(Header() + StartPage(If("1", "Equal", "1") + "@else\n" + SetValue("a", "1")));
+    Run =
+        PlayScenario(Header() + StartPage(If("1", "Equal", "1") + "@else\n" + SetValue("a", "1")));
     ASSERT_EQ(Run.Dialogs.size(), 1u);
-    EXPECT_EQ(Run.DialogText(0), "ブロック構文エラー\r\nＥＬＳＥコマンドに対応するＥＮＤＩＦがありません");
+    EXPECT_EQ(Run.DialogText(0),
+              "ブロック構文エラー\r\nＥＬＳＥコマンドに対応するＥＮＤＩＦがありません");
     EXPECT_EQ(Run.Value("a"), "1");
 }
 
@@ -169,13 +173,16 @@ TEST(Interpreter, CallsAndReturnsAcrossBooks) {
         if (Main.AccessControl->CommandCtrl.BookName() == "B" && StackAtB.empty())
             StackAtB = Main.AccessControl->Stack.Lines();
     };
-    std::string Work = Header() +
-                       StartPage("@rem\n@rem\n@rem\n@rem\n@rem\n@rem\n"
-                                 "Call.BookName=B\nCall.PageName=P\n@Call\n" + SetValue("back", "1")) +
-                       "<Book=\"B\">\n<Page=\"P\">\nCall.BookName=C\nCall.PageName=Q\n@Call\n" +
-                       SetValue("inB", "1") + "@Return\n<Page End>\n<Book End>\n" +
-                       "<Book=\"C\">\n<Page=\"Q\">\nMove.BookName=C\nMove.PageName=R\n@Move\n<Page End>\n"
-                       "<Page=\"R\">\n" + SetValue("inC", "1") + "@Return\n<Page End>\n<Book End>\n";
+    std::string Work =
+        Header() +
+        StartPage("@rem\n@rem\n@rem\n@rem\n@rem\n@rem\n"
+                  "Call.BookName=B\nCall.PageName=P\n@Call\n" +
+                  SetValue("back", "1")) +
+        "<Book=\"B\">\n<Page=\"P\">\nCall.BookName=C\nCall.PageName=Q\n@Call\n" +
+        SetValue("inB", "1") + "@Return\n<Page End>\n<Book End>\n" +
+        "<Book=\"C\">\n<Page=\"Q\">\nMove.BookName=C\nMove.PageName=R\n@Move\n<Page End>\n"
+        "<Page=\"R\">\n" +
+        SetValue("inC", "1") + "@Return\n<Page End>\n<Book End>\n";
     TRun Run = PlayScenario(Work, Options);
     ASSERT_GE(StackAtB.size(), 4u);
     EXPECT_EQ(SjisToUtf8(StackAtB[0]), "Stack.CommandIndex=7");
@@ -192,20 +199,21 @@ TEST(Interpreter, ReturnWithoutCallWarnsAndGoesOn) {
     TRun Run = PlayScenario(Header() + StartPage("@Return\n" + SetValue("a", "1")));
     ASSERT_EQ(Run.Dialogs.size(), 1u);
     EXPECT_EQ(Run.Dialogs[0].Kind, TDialogKind::Warning);
-    EXPECT_EQ(Run.DialogText(0),
-              "スタックアンダーフローです。\nサブルーチンコールが行われていないのに\n復帰しようとしました。");
+    EXPECT_EQ(Run.DialogText(0), "スタックアンダーフローです。\nサブルーチンコールが行われていない"
+                                 "のに\n復帰しようとしました。");
     EXPECT_EQ(Run.Value("a"), "1");
 }
 
 TEST(Interpreter, CommandsWithoutActionCostATick) {
     // "@rem" and "@endif" go on within the tick; "@Effect", "@GraphicCtrl",
     // "@WindowShow" and unknown commands end it.
-    TRun Run = PlayScenario(Header() + StartPage("@rem\n@endif\n@Effect\n@rem\n@GraphicCtrl\n@WindowShow\n"
-                                                 "@Unknown\n@MessageDraw \n@rem\n"));
+    TRun Run =
+        PlayScenario(Header() + StartPage("@rem\n@endif\n@Effect\n@rem\n@GraphicCtrl\n@WindowShow\n"
+                                          "@Unknown\n@MessageDraw \n@rem\n"));
     std::vector<std::string> Times;
     for (const std::string& Line : Run.Trace) Times.push_back(Line.substr(0, Line.find(' ')));
-    EXPECT_EQ(Times, (std::vector<std::string>{"200", "200", "200", "200", "400", "400", "600", "800",
-                                               "1000", "1200"}));
+    EXPECT_EQ(Times, (std::vector<std::string>{"200", "200", "200", "200", "400", "400", "600",
+                                               "800", "1000", "1200"}));
     ASSERT_EQ(Run.Dialogs.size(), 2u); // the two unknown markers
     EXPECT_EQ(Run.Dialogs[0].Kind, TDialogKind::Plain);
     EXPECT_EQ(Run.Dialogs[0].Text, "debug error : unknown command - MainLoop_Step()");
@@ -215,14 +223,17 @@ TEST(Interpreter, CommandsWithoutActionCostATick) {
 }
 
 TEST(Interpreter, MissingPageIsReportedAndEndsThePlay) {
-    TRun Run = PlayScenario(Header() + StartPage("Move.BookName=nowhere\nMove.PageName=p\n@Move\n"));
+    TRun Run =
+        PlayScenario(Header() + StartPage("Move.BookName=nowhere\nMove.PageName=p\n@Move\n"));
     ASSERT_EQ(Run.Dialogs.size(), 1u);
-    EXPECT_EQ(Run.DialogText(0), "存在しないページへのアクセスが発生しました。\n「nowhere」ブック、「p」ページ");
+    EXPECT_EQ(Run.DialogText(0),
+              "存在しないページへのアクセスが発生しました。\n「nowhere」ブック、「p」ページ");
     EXPECT_TRUE(Run.Finished);
 }
 
 TEST(Interpreter, Arithmetic) {
-    std::string Body = SetValue("add", "2147483647", "Add", "1") + SetValue("mul", "65536", "Mul", "65536") +
+    std::string Body = SetValue("add", "2147483647", "Add", "1") +
+                       SetValue("mul", "65536", "Mul", "65536") +
                        SetValue("div", "-7", "Div", "3") + SetValue("mod", "-7", "Mod", "3") +
                        SetValue("mindiv", "-2147483648", "Div", "-1") +
                        SetValue("minmod", "-2147483648", "Mod", "-1") + SetValue("copy", "%add%") +
@@ -259,8 +270,8 @@ TEST(Interpreter, HeaderChecksAskAbortOrIgnore) {
     for (const auto& Case : Cases) {
         TRunOptions Options;
         Options.Headless.DefaultAnswer = Case.Answer;
-        TRun Run = PlayScenario("///\n<Head=\"Narvo\">\n" + Case.Head + "<Head End>\n" + StartPage("@rem\n"),
-                                Options);
+        TRun Run = PlayScenario(
+            "///\n<Head=\"Narvo\">\n" + Case.Head + "<Head End>\n" + StartPage("@rem\n"), Options);
         EXPECT_EQ(Run.Opened, Case.Opened) << Case.Head;
         EXPECT_EQ(Run.Dialogs.size(), Case.Dialogs) << Case.Head;
         if (!Run.Dialogs.empty()) {
@@ -281,14 +292,15 @@ TEST(Interpreter, FilesThatCannotBePlayed) {
     TRun Other = Play(Dir / "other.bin");
     EXPECT_FALSE(Other.Opened);
     ASSERT_EQ(Other.Dialogs.size(), 1u);
-    EXPECT_EQ(Other.DialogText(0), "ファイルのヘッダIDが違います。\nこのファイルはナルボスタジオ５で利用できるファイルではありません");
+    EXPECT_EQ(Other.DialogText(0), "ファイルのヘッダIDが違います。\nこのファイルはナルボスタジオ５"
+                                   "で利用できるファイルではありません");
 }
 
 TEST(Interpreter, TicksGoOnAcrossTheWrapOfTheTickCount) {
     TRunOptions Options;
     Options.Headless.StartTick = 0xFFFFFE00u;
-    TRun Run = PlayScenario(Header() + StartPage("@Effect\n@Effect\n@Effect\n@Effect\n" + SetValue("a", "1")),
-                            Options);
+    TRun Run = PlayScenario(
+        Header() + StartPage("@Effect\n@Effect\n@Effect\n@Effect\n" + SetValue("a", "1")), Options);
     EXPECT_EQ(Run.Value("a"), "1");
     EXPECT_EQ(Run.Trace.back().substr(0, 5), "1000 ");
     EXPECT_TRUE(Run.Finished);
@@ -306,8 +318,8 @@ struct TEntrySpec {
     bool Masked = false;
 };
 
-void MakePackage(const std::string& Path, const std::string& ScenarioUtf8, const std::vector<TEntrySpec>& Files,
-                 const std::string& Stub = "") {
+void MakePackage(const std::string& Path, const std::string& ScenarioUtf8,
+                 const std::vector<TEntrySpec>& Files, const std::string& Stub = "") {
     PkgWriter Writer;
     pkg_writer_init(Writer);
     ASSERT_TRUE(pkg_writer_magic(Writer, "NV5PKG"));
@@ -381,7 +393,8 @@ TEST(Package, UnpacksFlaggedEntriesOnceAndNeverOutsideTheDataDirectory) {
     TRun Run = Play(Dir / "story.nvp", Decline);
     ASSERT_EQ(Run.Dialogs.size(), 1u);
     EXPECT_EQ(Run.Dialogs[0].Buttons, TDialogButtons::YesNo);
-    EXPECT_NE(Run.DialogText(0).find("\"" + Dir / "story/\" フォルダを作成します。"), std::string::npos);
+    EXPECT_NE(Run.DialogText(0).find("\"" + Dir / "story/\" フォルダを作成します。"),
+              std::string::npos);
     EXPECT_FALSE(DirectoryExists(Dir / "story"));
 
     ASSERT_TRUE(CreateDir(Dir / "story"));
@@ -390,7 +403,8 @@ TEST(Package, UnpacksFlaggedEntriesOnceAndNeverOutsideTheDataDirectory) {
     EXPECT_EQ(test::ReadFile(Dir / "story/bgm.ogg"), "music");
     EXPECT_EQ(test::ReadFile(Dir / "story/old.png"), "old data"); // never rewritten
     EXPECT_EQ(test::ReadFile(Dir / "story/画像.png"), "shift-jis name");
-    for (const char* Absent : {"story/plain.png", "story/secret.png", "story/kept.png", "escape.txt"})
+    for (const char* Absent :
+         {"story/plain.png", "story/secret.png", "story/kept.png", "escape.txt"})
         EXPECT_FALSE(FileExists(Dir / Absent)) << Absent;
     // The unsafe name and the missing sub-folder are reported; play goes on.
     ASSERT_EQ(Run.Dialogs.size(), 2u);
@@ -405,7 +419,8 @@ TEST(Interpreter, TheMainWindowOwnsItsObjectsAndADebugWindowOnlyInDebugMode) {
         bool Checked = false;
         TRunOptions Options;
         Options.OnCommand = [&](TfrmMain& Main, int32_t) {
-            EXPECT_TRUE(Main.AccessControl && Main.ScreenControl && Main.MusicCtrl && Main.SaveSystem);
+            EXPECT_TRUE(Main.AccessControl && Main.ScreenControl && Main.MusicCtrl &&
+                        Main.SaveSystem);
             EXPECT_EQ(Main.ScreenControl->AccessControl, Main.AccessControl.get());
             EXPECT_EQ(Main.DebugInfo != nullptr, Debug);
             if (Main.DebugInfo) {
@@ -414,7 +429,8 @@ TEST(Interpreter, TheMainWindowOwnsItsObjectsAndADebugWindowOnlyInDebugMode) {
             }
             Checked = true;
         };
-        TRun Run = PlayScenario(Header(Debug ? "DebugMode=1\n" : "") + StartPage("@rem\n"), Options);
+        TRun Run =
+            PlayScenario(Header(Debug ? "DebugMode=1\n" : "") + StartPage("@rem\n"), Options);
         EXPECT_TRUE(Checked);
         EXPECT_TRUE(Run.Finished);
         // With or without the debug window, the work runs on the same ticks.

@@ -23,8 +23,12 @@ void Paint(TLasGraphic& G, uint32_t (*Fn)(int X, int Y)) {
         for (int X = 0; X < G.Width(); ++X) G.ColourPlane->Row(Y)[X] = Fn(X, Y);
 }
 
-uint32_t Word(const TLasGraphic& G, int X, int Y) { return G.ColourPlane->Row(Y)[X]; }
-uint8_t Mask(const TLasGraphic& G, int X, int Y) { return G.MaskPlane->Row(Y)[X]; }
+uint32_t Word(const TLasGraphic& G, int X, int Y) {
+    return G.ColourPlane->Row(Y)[X];
+}
+uint8_t Mask(const TLasGraphic& G, int X, int Y) {
+    return G.MaskPlane->Row(Y)[X];
+}
 
 TEST(LasGraphic, NewSurfaceAndPlaneLifetimes) {
     TLasGraphic G;
@@ -96,7 +100,8 @@ TEST(LasGraphic, DrawToClippingTable) {
         for (int Y = 0; Y < 6; ++Y)
             for (int X = 0; X < 8; ++X) {
                 bool In = X >= C.X0 && X < C.X0 + C.CW && Y >= C.Y0 && Y < C.Y0 + C.CH;
-                uint32_t Want = In ? uint32_t(0x100 * (C.Sy + Y - C.Y0) + C.Sx + X - C.X0 + 0x10000) : 0;
+                uint32_t Want =
+                    In ? uint32_t(0x100 * (C.Sy + Y - C.Y0) + C.Sx + X - C.X0 + 0x10000) : 0;
                 ASSERT_EQ(Word(Dst, X, Y), Want) << "at " << X << "," << Y;
             }
     }
@@ -357,15 +362,24 @@ TEST(ColourNotation, BothWays) {
         const char* Written; // text form of the value; null: same as Text
     };
     const Case Cases[] = {
-        {"clBlack", 0x000000, nullptr},      {"clRed", 0x0000FF, nullptr},
-        {"clBlue", 0xFF0000, nullptr},       {"clWhite", 0xFFFFFF, nullptr},
-        {"clwhite", 0xFFFFFF, "clWhite"},    {"clNone", 0x1FFFFFFF, nullptr},
-        {"clScrollBar", 0x80000000, nullptr}, {"clInfoBk", 0x80000018, nullptr},
-        {"clBtnFace", 0x8000000F, nullptr},  {"0x00123456", 0x123456, nullptr},
-        {"0xff", 0xFF, "clRed"},             {"255", 0xFF, "clRed"},
-        {"0x1", 1, "0x00000001"},            {"16777215", 0xFFFFFF, "clWhite"},
-        {"clFoo", std::nullopt, nullptr},    {"0x", std::nullopt, nullptr},
-        {"0x123456789", std::nullopt, nullptr}, {"12a", std::nullopt, nullptr},
+        {"clBlack", 0x000000, nullptr},
+        {"clRed", 0x0000FF, nullptr},
+        {"clBlue", 0xFF0000, nullptr},
+        {"clWhite", 0xFFFFFF, nullptr},
+        {"clwhite", 0xFFFFFF, "clWhite"},
+        {"clNone", 0x1FFFFFFF, nullptr},
+        {"clScrollBar", 0x80000000, nullptr},
+        {"clInfoBk", 0x80000018, nullptr},
+        {"clBtnFace", 0x8000000F, nullptr},
+        {"0x00123456", 0x123456, nullptr},
+        {"0xff", 0xFF, "clRed"},
+        {"255", 0xFF, "clRed"},
+        {"0x1", 1, "0x00000001"},
+        {"16777215", 0xFFFFFF, "clWhite"},
+        {"clFoo", std::nullopt, nullptr},
+        {"0x", std::nullopt, nullptr},
+        {"0x123456789", std::nullopt, nullptr},
+        {"12a", std::nullopt, nullptr},
         {"", std::nullopt, nullptr},
     };
     for (const auto& C : Cases) {
@@ -415,8 +429,8 @@ bool ReferenceDecode(const std::string& Path, int& W, int& H, std::vector<uint8_
     Image.format = PNG_FORMAT_RGBA | (Exact ? 0 : PNG_FORMAT_FLAG_LINEAR);
     std::vector<uint16_t> Wide(Exact ? 0 : PNG_IMAGE_SIZE(Image) / 2);
     Rgba.assign(Exact ? PNG_IMAGE_SIZE(Image) : PNG_IMAGE_SIZE(Image) / 2, 0);
-    bool Ok = png_image_finish_read(&Image, nullptr, Exact ? (void*)Rgba.data() : (void*)Wide.data(),
-                                    0, nullptr);
+    bool Ok = png_image_finish_read(&Image, nullptr,
+                                    Exact ? (void*)Rgba.data() : (void*)Wide.data(), 0, nullptr);
     for (size_t I = 0; I < Wide.size(); ++I) Rgba[I] = uint8_t((Wide[I] * 255u + 32767u) / 65535u);
     W = int(Image.width);
     H = int(Image.height);
@@ -446,7 +460,8 @@ TEST(PngDecoding, SuiteGoodFilesMatchIndependentDecode) {
         ASSERT_TRUE(G.LoadPngFile(Path));
         ASSERT_EQ(G.Width(), W);
         ASSERT_EQ(G.Height(), H);
-        bool HasAlpha = Name.find("4a") != std::string::npos || Name.find("6a") != std::string::npos;
+        bool HasAlpha =
+            Name.find("4a") != std::string::npos || Name.find("6a") != std::string::npos;
         bool HasTrns = Name[0] == 't' && Name != "tp0n0g08.png" && Name != "tp0n2c08.png" &&
                        Name != "tp0n3p08.png";
         int Mismatch = 0;

@@ -25,7 +25,8 @@ TEST(LayerCtrl, ReadsTheWorksLayersAboveTheBackground) {
     } Cases[] = {
         {{}, 1, {Sjis("背景レイヤー")}},
         {{"LayerCount=3", "Layer.1.LayerName=" + Sjis("人物")},
-         3, {"noname", Sjis("人物"), Sjis("背景レイヤー")}},
+         3,
+         {"noname", Sjis("人物"), Sjis("背景レイヤー")}},
         {{"LayerCount=0", "Layer.1.LayerName=x"}, 0, {}},
         {{"LayerCount=-4"}, -4, {}},
         {{"LayerCount=abc"}, 1, {Sjis("背景レイヤー")}},
@@ -44,9 +45,9 @@ TEST(LayerCtrl, ReadsTheWorksLayersAboveTheBackground) {
 TEST(LayerCtrl, KeepsEveryFieldOfADefinition) {
     test::TRecordingDialogs Dialogs;
     TNarvoFile File(Dialogs);
-    File.LoadFromStream(LayerList({"LayerCount=2", "Layer.1.LayerName=top",
-                                   "Layer.1.FileName=a.png", "Layer.1.Attr=2",
-                                   "Layer.1.Left=-5", "Layer.1.Top=$10"}));
+    File.LoadFromStream(
+        LayerList({"LayerCount=2", "Layer.1.LayerName=top", "Layer.1.FileName=a.png",
+                   "Layer.1.Attr=2", "Layer.1.Left=-5", "Layer.1.Top=$10"}));
     TLayerCtrl Layers;
     Layers.SetScenario(&File);
     const TLayerInfo& Top = Layers.Info(1);

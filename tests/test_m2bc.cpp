@@ -56,8 +56,7 @@ test::TMagPicture MakePicture(bool Colours256, uint16_t Left, uint16_t Top, uint
 std::string Convert(const std::string& File) {
     TMagHeader H;
     const auto* Data = reinterpret_cast<const uint8_t*>(File.data());
-    if (!TM2BC::ReadHeader(Data, File.size(), false, H))
-        return {};
+    if (!TM2BC::ReadHeader(Data, File.size(), false, H)) return {};
     std::string Bmp(size_t(H.BmpSize()), '\xEE');
     if (TM2BC::MagToBmp(Data, File.size(), reinterpret_cast<uint8_t*>(Bmp.data()), Bmp.size()) != 0)
         return {};
@@ -101,8 +100,7 @@ TEST(Mag, RoundTripsThroughTheConverterAndTheBitmap) {
         EXPECT_EQ(Le32(Bmp, 22), L);
         EXPECT_EQ(Le16(Bmp, 26), 1);
         EXPECT_EQ(Le16(Bmp, 28), C.Colours256 ? 8 : 4);
-        for (size_t At = 30; At < 54; At += 4)
-            EXPECT_EQ(Le32(Bmp, At), 0u) << "field at " << At;
+        for (size_t At = 30; At < 54; At += 4) EXPECT_EQ(Le32(Bmp, At), 0u) << "field at " << At;
         for (uint32_t I = 0; I < Pal / 4; ++I) {
             EXPECT_EQ(uint8_t(Bmp[54 + 4 * I]), P.Palette[3 * I + 2]);
             EXPECT_EQ(uint8_t(Bmp[55 + 4 * I]), P.Palette[3 * I + 1]);
@@ -177,15 +175,13 @@ TEST(Mag, DataThatRunsOutOrPointsBeforeThePictureDecodesAsZero) {
     const size_t H = E.HeaderPos;
     auto SetSize = [&](size_t At, uint32_t V) {
         std::string S = E.File;
-        for (int I = 0; I < 4; ++I)
-            S[H + At + size_t(I)] = char(V >> (8 * I));
+        for (int I = 0; I < 4; ++I) S[H + At + size_t(I)] = char(V >> (8 * I));
         return S;
     };
     // No pixel data at all: every new unit is 0, and so is everything copied from them.
     std::string Bmp = Convert(SetSize(28, 0));
     ASSERT_FALSE(Bmp.empty());
-    for (size_t I = 54 + 64; I < Bmp.size(); ++I)
-        ASSERT_EQ(Bmp[I], 0) << I;
+    for (size_t I = 54 + 64; I < Bmp.size(); ++I) ASSERT_EQ(Bmp[I], 0) << I;
     // No flag B: every flag stays 0, so every unit is new data, read in order until the
     // data runs out.
     Bmp = Convert(SetSize(20, 0));
@@ -199,8 +195,7 @@ TEST(Mag, DataThatRunsOutOrPointsBeforeThePictureDecodesAsZero) {
     std::string F = "MAKI02  TEST\x1A";
     std::string Head(32, '\0');
     auto Put = [&](size_t At, uint32_t V, int N) {
-        for (int I = 0; I < N; ++I)
-            Head[At + size_t(I)] = char(V >> (8 * I));
+        for (int I = 0; I < N; ++I) Head[At + size_t(I)] = char(V >> (8 * I));
     };
     Put(8, 7, 2);            // right x: 8 pixels, R = 4, one flag position per line
     Put(10, 1, 2);           // bottom y: two lines
@@ -212,8 +207,7 @@ TEST(Mag, DataThatRunsOutOrPointsBeforeThePictureDecodesAsZero) {
     F += Head + std::string(48, '\x07') + std::string("\xC0", 1) + std::string("\x43\x7C", 2);
     Bmp = Convert(F);
     ASSERT_EQ(Bmp.size(), 54u + 64 + 8);
-    for (size_t I = 54 + 64; I < Bmp.size(); ++I)
-        EXPECT_EQ(Bmp[I], 0) << I;
+    for (size_t I = 54 + 64; I < Bmp.size(); ++I) EXPECT_EQ(Bmp[I], 0) << I;
 }
 
 TEST(Mag, FileOperationsAndTheirOneWarning) {

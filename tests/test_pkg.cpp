@@ -63,8 +63,7 @@ std::string OneEntry(uint32_t Attributes, const std::string& Stored, uint32_t St
     uint32_t H = pkg_checksum(0, &NameLength, 1);
     H = pkg_checksum(H, "z", 1);
     H = pkg_checksum(H, Flags, 4);
-    for (uint32_t V : {0u, StoredClaim, FullSize, DataSum})
-        H = pkg_checksum_u32(H, V);
+    for (uint32_t V : {0u, StoredClaim, FullSize, DataSum}) H = pkg_checksum_u32(H, V);
     TBytes B;
     B.Raw(StreamFixture().substr(0, 536)).Raw("LI").BE32(H).Byte(1).Raw("z");
     B.BE32(Attributes).BE32(0).BE32(StoredClaim).BE32(FullSize).BE32(DataSum);
@@ -271,8 +270,7 @@ TEST(PkgReader, ReadsNeverCrossIntoTheNextRecord) {
         ASSERT_TRUE(pkg_select(Reader, I));
         std::string Pieces;
         char Piece[333];
-        while (size_t N = pkg_read(Reader, Piece, sizeof Piece))
-            Pieces.append(Piece, N);
+        while (size_t N = pkg_read(Reader, Piece, sizeof Piece)) Pieces.append(Piece, N);
         EXPECT_EQ(Pieces, Expected) << I;
         // Whole reads, including an exact multiple of the piece size, end cleanly.
         ASSERT_TRUE(pkg_select(Reader, I));

@@ -25,13 +25,11 @@ struct TBytes {
         return *this;
     }
     TBytes& BE32(uint32_t V) {
-        for (int Shift = 24; Shift >= 0; Shift -= 8)
-            Byte(uint8_t(V >> Shift));
+        for (int Shift = 24; Shift >= 0; Shift -= 8) Byte(uint8_t(V >> Shift));
         return *this;
     }
     TBytes& LE32(uint32_t V) {
-        for (int Shift = 0; Shift <= 24; Shift += 8)
-            Byte(uint8_t(V >> Shift));
+        for (int Shift = 0; Shift <= 24; Shift += 8) Byte(uint8_t(V >> Shift));
         return *this;
     }
 };
@@ -46,8 +44,7 @@ inline constexpr std::string_view HelloText = "hello hello hello hello";
 
 inline std::string TestMask() {
     std::string M(256, '\0');
-    for (size_t I = 0; I < 256; ++I)
-        M[I] = char(uint8_t(I * 7 + 3));
+    for (size_t I = 0; I < 256; ++I) M[I] = char(uint8_t(I * 7 + 3));
     return M;
 }
 
@@ -83,8 +80,7 @@ inline std::string StreamFixture(const std::string& Mask = TestMask()) {
     B.BE32(3);
     B.BE32(0);
     B.BE32(0x168); // data checksum of "xyz", taken before masking
-    for (int I = 0; I < 3; ++I)
-        B.Byte(uint8_t("xyz"[I] ^ uint8_t(Mask[size_t(I)])));
+    for (int I = 0; I < 3; ++I) B.Byte(uint8_t("xyz"[I] ^ uint8_t(Mask[size_t(I)])));
 
     B.Raw("LI");
     B.BE32(0xF870F621);

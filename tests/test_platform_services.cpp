@@ -20,10 +20,10 @@ TEST(Encoding, Cp932RoundTrips) {
         {"plain ascii", "plain ascii"},
         {"\x83\x65\x83\x4c\x83\x58\x83\x67", "テキスト"},
         {"\x94\x77\x8c\x69", "背景"},
-        {"\xb1\xb2\xb3", "ｱｲｳ"},           // half-width katakana are single bytes
-        {"\x83\x5c", "ソ"},                  // trail byte 0x5C
-        {"\x81\x60", "～"},                  // code-page 932 mapping of the wave dash
-        {"\x87\x40", "①"},                  // an NEC special character
+        {"\xb1\xb2\xb3", "ｱｲｳ"}, // half-width katakana are single bytes
+        {"\x83\x5c", "ソ"},      // trail byte 0x5C
+        {"\x81\x60", "～"},      // code-page 932 mapping of the wave dash
+        {"\x87\x40", "①"},       // an NEC special character
     };
     for (const auto& Case : Cases) {
         bool Replaced = true;
@@ -36,14 +36,22 @@ TEST(Encoding, Cp932RoundTrips) {
 
 TEST(Encoding, InvalidInputIsReplacedNotFatal) {
     bool Replaced = false;
-    EXPECT_EQ(SjisToUtf8("a\x80" "b", &Replaced), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(SjisToUtf8("a\x80"
+                         "b",
+                         &Replaced),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_TRUE(Replaced);
-    EXPECT_EQ(SjisToUtf8("ab\x83"), "ab\xEF\xBF\xBD");       // cut off at the end
-    EXPECT_EQ(SjisToUtf8("\x83\x41\xFD\x41"), "ア\xEF\xBF\xBD" "A");
-    EXPECT_EQ(Utf8ToSjis("a\xFF" "b", &Replaced), "a?b");     // not UTF-8
+    EXPECT_EQ(SjisToUtf8("ab\x83"), "ab\xEF\xBF\xBD"); // cut off at the end
+    EXPECT_EQ(SjisToUtf8("\x83\x41\xFD\x41"), "ア\xEF\xBF\xBD"
+                                              "A");
+    EXPECT_EQ(Utf8ToSjis("a\xFF"
+                         "b",
+                         &Replaced),
+              "a?b"); // not UTF-8
     EXPECT_TRUE(Replaced);
-    EXPECT_EQ(Utf8ToSjis("x😀y"), "x?y");                     // not in the code page
-    EXPECT_EQ(Utf8ToSjis("\xE3\x81"), "?");                   // truncated sequence
+    EXPECT_EQ(Utf8ToSjis("x😀y"), "x?y");    // not in the code page
+    EXPECT_EQ(Utf8ToSjis("\xE3\x81"), "?"); // truncated sequence
 }
 
 TEST(Files, SafeNames) {
@@ -51,11 +59,19 @@ TEST(Files, SafeNames) {
         const char* Name;
         bool Safe;
     } Cases[] = {
-        {"bg.png", true},          {"image\\bg.png", true}, {"image/bg.png", true},
-        {"a\\.\\b.png", true},     {"", false},             {"..", false},
-        {"..\\x.png", false},      {"a/../../x", false},    {"/etc/passwd", false},
-        {"\\x.png", false},        {"C:\\x.png", false},    {"c:x.png", false},
-        {"\x83\x5c.png", true},   // "ソ.png": the trail byte is no separator
+        {"bg.png", true},
+        {"image\\bg.png", true},
+        {"image/bg.png", true},
+        {"a\\.\\b.png", true},
+        {"", false},
+        {"..", false},
+        {"..\\x.png", false},
+        {"a/../../x", false},
+        {"/etc/passwd", false},
+        {"\\x.png", false},
+        {"C:\\x.png", false},
+        {"c:x.png", false},
+        {"\x83\x5c.png", true}, // "ソ.png": the trail byte is no separator
         {"...", true},
     };
     for (const auto& Case : Cases) EXPECT_EQ(IsSafeRelativeName(Case.Name), Case.Safe) << Case.Name;
@@ -73,19 +89,20 @@ TEST(Files, ResolvesWorkNames) {
         std::optional<std::string> Path = ResolveWorkPath(Dir.Path(), Name);
         return Path ? test::ReadFile(*Path) : std::string("none");
     };
-    EXPECT_EQ(Resolve("Image\\Sub\\BG.png"), "1");   // exact match wins
-    EXPECT_EQ(Resolve("image/sub/bg.PNG"), "2");     // exact last component
-    EXPECT_EQ(Resolve("IMAGE\\TITLE.PNG"), "3");     // case ignored per component
-    EXPECT_EQ(Resolve("image\\sub\\Bg.Png"), "1");   // several fold: first in byte order
-    EXPECT_EQ(Resolve(test::Sjis("ソ.png")), "4");   // Shift-JIS name on a UTF-8 disk
-    EXPECT_EQ(Resolve("Image"), "none");             // folders are not files
+    EXPECT_EQ(Resolve("Image\\Sub\\BG.png"), "1"); // exact match wins
+    EXPECT_EQ(Resolve("image/sub/bg.PNG"), "2");   // exact last component
+    EXPECT_EQ(Resolve("IMAGE\\TITLE.PNG"), "3");   // case ignored per component
+    EXPECT_EQ(Resolve("image\\sub\\Bg.Png"), "1"); // several fold: first in byte order
+    EXPECT_EQ(Resolve(test::Sjis("ソ.png")), "4"); // Shift-JIS name on a UTF-8 disk
+    EXPECT_EQ(Resolve("Image"), "none");           // folders are not files
     EXPECT_EQ(Resolve("missing.png"), "none");
     EXPECT_EQ(Resolve("Image\\..\\Image\\Title.png"), "none");
 }
 
 TEST(Files, FindFilesMatchesWildcardsIgnoringCase) {
     TTempDir Dir;
-    for (const char* Name : {"a.spi", "B.SPI", "c.Spi.txt", "d.png"}) test::WriteFile(Dir / Name, "");
+    for (const char* Name : {"a.spi", "B.SPI", "c.Spi.txt", "d.png"})
+        test::WriteFile(Dir / Name, "");
     ASSERT_TRUE(CreateDir(Dir / "e.spi"));
     EXPECT_EQ(FindFiles(Dir.Path(), "*.spi"), (std::vector<std::string>{"B.SPI", "a.spi"}));
     EXPECT_EQ(FindFiles(Dir.Path(), "?.png"), (std::vector<std::string>{"d.png"}));
@@ -94,10 +111,10 @@ TEST(Files, FindFilesMatchesWildcardsIgnoringCase) {
 
 TEST(Files, ForceDirectoriesAndCreateDir) {
     TTempDir Dir;
-    EXPECT_FALSE(CreateDir(Dir / "x/y"));         // one level only
+    EXPECT_FALSE(CreateDir(Dir / "x/y")); // one level only
     EXPECT_TRUE(ForceDirectories(Dir / "x/y/z/"));
     EXPECT_TRUE(DirectoryExists(Dir / "x/y/z"));
-    EXPECT_TRUE(CreateDir(Dir / "x"));             // existing is fine
+    EXPECT_TRUE(CreateDir(Dir / "x")); // existing is fine
     test::WriteFile(Dir / "file", "");
     EXPECT_FALSE(ForceDirectories(Dir / "file/sub"));
 }
@@ -107,7 +124,7 @@ TEST(Files, AtomicReplaceKeepsTheOldFileUntilCommitted) {
     const std::string Path = Dir / "save.dat";
     test::WriteFile(Path, "old contents");
 
-    {   // Abandoned half-way: the old file stays and no temporary is left behind.
+    { // Abandoned half-way: the old file stays and no temporary is left behind.
         TAtomicFile File;
         ASSERT_TRUE(File.Open(Path));
         ASSERT_TRUE(File.Write("new"));

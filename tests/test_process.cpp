@@ -152,10 +152,11 @@ TEST_F(TProcessFixture, StateRoundTripsThroughAFrame) {
     Process.MessageEffectLayerName = "L=1";
     Stack.ClearFrame();
     Process.SaveToFrame();
-    EXPECT_EQ(Stack.FrameLines(),
-              (TStringList{"Stack.PlayerMode=2", "Stack.WaitTime=750", "Stack.WaitCancel.ActiveClick=1",
-                           "Stack.WaitCancel.AnykeyClick=0", "Stack.WaitCancel.Timer=1",
-                           "Stack.MessageEffect.WindowIndex=3", "Stack.MessageEffect.LayerName=L=1"}));
+    EXPECT_EQ(
+        Stack.FrameLines(),
+        (TStringList{"Stack.PlayerMode=2", "Stack.WaitTime=750", "Stack.WaitCancel.ActiveClick=1",
+                     "Stack.WaitCancel.AnykeyClick=0", "Stack.WaitCancel.Timer=1",
+                     "Stack.MessageEffect.WindowIndex=3", "Stack.MessageEffect.LayerName=L=1"}));
     Stack.Push();
     Process.Reset();
     EXPECT_EQ(Process.PlayerMode, pmReady);
@@ -187,8 +188,9 @@ TEST(ProcessStack, FramesStackOnBorderLines) {
     EXPECT_TRUE(Stack.FrameLines().empty());
     Stack.WriteString("Stack.BookName", "B");
     Stack.Push();
-    EXPECT_EQ(Stack.Lines(), (TStringList{"Stack.BookName=B", "@StackBorder", "Stack.CommandIndex=7",
-                                          "Stack.PageName=Q", "Stack.BookName=A", "@StackBorder"}));
+    EXPECT_EQ(Stack.Lines(),
+              (TStringList{"Stack.BookName=B", "@StackBorder", "Stack.CommandIndex=7",
+                           "Stack.PageName=Q", "Stack.BookName=A", "@StackBorder"}));
     ASSERT_TRUE(Stack.Pop());
     EXPECT_EQ(Stack.ReadString("Stack.BookName", ""), "B");
     ASSERT_TRUE(Stack.Pop());
@@ -256,6 +258,7 @@ TEST_F(TProcessFixture, StackTravelsThroughASaveFile) {
     ASSERT_FALSE(Process.LoadStack(Reader, Platform.Dialogs(), Platform.App()));
     EXPECT_TRUE(Platform.App().Terminated());
     ASSERT_EQ(Platform.DialogLog().size(), 1u);
-    EXPECT_EQ(SjisToUtf8(Platform.DialogLog()[0].Text),
-              "セーブファイルが異常です。スタックの取得に失敗しました。\n処理を続けることができません。");
+    EXPECT_EQ(
+        SjisToUtf8(Platform.DialogLog()[0].Text),
+        "セーブファイルが異常です。スタックの取得に失敗しました。\n処理を続けることができません。");
 }

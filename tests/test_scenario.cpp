@@ -19,7 +19,7 @@ std::string Text(const std::vector<std::string>& Lines) {
 }
 
 const std::vector<std::string> kMinimal = {
-    "/// a work",         "<Head=\"Narvo\">", "FileType=NV5", "<Head End>", "<Book=\"main\">",
+    "/// a work",       "<Head=\"Narvo\">",    "FileType=NV5", "<Head End>", "<Book=\"main\">",
     "<Page=\"start\">", "MessageDraw.Text=hi", "@MessageDraw", "<Page End>", "<Book End>",
 };
 
@@ -74,13 +74,13 @@ TEST(Scenario, ClassifiesBlockLines) {
         {"  \t<Book=\"main\">  ", K::BookStart},
         {"<Page=start>", K::PageStart},
         {"<Head End>", K::HeadEnd},
-        {"<Head End", K::HeadEnd},          // the rest after the space is not examined
+        {"<Head End", K::HeadEnd}, // the rest after the space is not examined
         {"<Page End of it all>", K::PageEnd},
         {"\t<Book End>\t", K::BookEnd},
-        {"<Head>", K::Unknown},             // an end line needs a space after its tag
+        {"<Head>", K::Unknown}, // an end line needs a space after its tag
         {"<Head\tEnd>", K::Unknown},
-        {"<Head =\"x\">", K::Unknown},      // a blank before "=" is part of the tag
-        {"<head=\"x\">", K::Unknown},       // tags are case-sensitive
+        {"<Head =\"x\">", K::Unknown}, // a blank before "=" is part of the tag
+        {"<head=\"x\">", K::Unknown},  // tags are case-sensitive
         {"<Chapter End>", K::Unknown},
         {"<", K::Unknown},
         {"Key=<value>", K::None},
@@ -101,11 +101,11 @@ TEST(Scenario, TakesBlockNamesWithOrWithoutQuotes) {
         {"<Page=start>", "start"},
         {"  <Page=\"start\">", "start"},
         {"<Page=\"a b\" >", "a b"},
-        {"<Page=\"open>", "open"},       // no closing quote: the rest up to ">"
+        {"<Page=\"open>", "open"}, // no closing quote: the rest up to ">"
         {"<Page=x\"y\"z>", "y"},
         {"<Page=a=b>", "a=b"},
-        {"<Page=\"a>b\">", "a"},          // a name ends at the first ">"
-        {"<Page=\"no end", ""},          // no ">": no name
+        {"<Page=\"a>b\">", "a"}, // a name ends at the first ">"
+        {"<Page=\"no end", ""},  // no ">": no name
         {"<Page=>", ""},
     };
     for (const auto& Case : Cases) EXPECT_EQ(TNarvoFile::BlockName(Case.Line), Case.Name);
@@ -119,11 +119,13 @@ TEST(Scenario, StructureErrorsStopTheIndexWithTheirMessage) {
         TStringList IndexKept;
     } Cases[] = {
         {{"<Head=\"a\">", "<Head End>", "<Head=\"b\">", "<Head=\"c\">"},
-         Broken + "[Header block miss close flag]", {"a/:0,1"}},
+         Broken + "[Header block miss close flag]",
+         {"a/:0,1"}},
         {{"<Head End>"}, Broken + "[Header block miss start flag]", {}},
         {{"<Book=\"a\">", "<Book=\"b\">"}, Broken + "[Book block miss close flag]", {}},
         {{"<Book=\"a\">", "<Book End>", "<Book End>"},
-         Broken + "[Book block miss start flag]", {"a:0,1"}},
+         Broken + "[Book block miss start flag]",
+         {"a:0,1"}},
         {{"<Page=\"a\">", "<Page=\"b\">"}, Broken + "[Page block miss close flag]", {}},
         {{"<Page End>"}, Broken + "[Page block miss start flag]", {}},
         {{"<Book=\"m\">", "<Page=\"p\">", "<Page End>", " <Chapter> "},
@@ -147,8 +149,8 @@ TEST(Scenario, StructureErrorsStopTheIndexWithTheirMessage) {
 TEST(Scenario, StoppedBuildRepeatsItsMessageExceptOnCacheHits) {
     TRecordingDialogs Dialogs;
     TNarvoFile Bad(Dialogs);
-    Bad.LoadFromStream(Text({"<Book=\"b\">", "<Page=\"p\">", "@x", "<Page End>", "<Book End>",
-                             "<Foo>"}));
+    Bad.LoadFromStream(
+        Text({"<Book=\"b\">", "<Page=\"p\">", "@x", "<Page End>", "<Book End>", "<Foo>"}));
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
     // The blocks before the fault are indexed, so the page is found (after another
     // rebuild and message) and then cached.
@@ -206,24 +208,24 @@ TEST(Scenario, ReadsSettings) {
     struct {
         const char* Section;
         const char* Key;
-        const char* String;  // ReadString with default "def"
-        int32_t Integer;     // ReadInteger with default -1
-        bool Bool;           // ReadBool with default true
+        const char* String; // ReadString with default "def"
+        int32_t Integer;    // ReadInteger with default -1
+        bool Bool;          // ReadBool with default true
     } Cases[] = {
         {"Narvo", "FontTypeShadow", "1", 1, true},
         {"Narvo", "FontTypeShadowColor", "255", 255, true},
-        {"Narvo", "FontType", "def", -1, true},        // a prefix of keys is no key
-        {"Narvo", "Indented", "def", -1, true},        // a leading blank never matches
-        {"Narvo", "Trailing", "abc  ", -1, true},      // trailing blanks are kept
-        {"Narvo", "Dup", "first", -1, true},           // the first of duplicates
-        {"Narvo", "Empty", "", -1, true},              // empty text, default number
+        {"Narvo", "FontType", "def", -1, true},   // a prefix of keys is no key
+        {"Narvo", "Indented", "def", -1, true},   // a leading blank never matches
+        {"Narvo", "Trailing", "abc  ", -1, true}, // trailing blanks are kept
+        {"Narvo", "Dup", "first", -1, true},      // the first of duplicates
+        {"Narvo", "Empty", "", -1, true},         // empty text, default number
         {"Narvo", "Two", "2", 2, true},
         {"Narvo", "Word", "abc", -1, true},
-        {"Narvo", "Formula", "a=b", -1, true},         // "=" in the value
-        {"Narvo", "a=b", "c", -1, true},               // a key holding "="
+        {"Narvo", "Formula", "a=b", -1, true}, // "=" in the value
+        {"Narvo", "a=b", "c", -1, true},       // a key holding "="
         {"Narvo", "a", "b=c", -1, true},
-        {"Narvo", "dup", "def", -1, true},             // keys are case-sensitive
-        {"narvo", "Dup", "def", -1, true},             // so are sections
+        {"Narvo", "dup", "def", -1, true}, // keys are case-sensitive
+        {"narvo", "Dup", "def", -1, true}, // so are sections
         {"Other", "Dup", "other", -1, true},
         {"Missing", "Dup", "def", -1, true},
     };
@@ -242,13 +244,27 @@ TEST(Scenario, FilesPagesUnderTheLastStartedBook) {
     TRecordingDialogs Dialogs;
     TNarvoFile File(Dialogs);
     File.LoadFromStream(Text({
-        "<Page=\"orphan\">", "@rem", "<Page End>",   // before any book: the empty book
-        "<Book=\"main\">", "<Page=\"start\">", "<Page End>", "<Book End>",
-        "<Page=\"late\">", "@rem", "@rem", "<Page End>", // after main's end: still main
-        "<Head=\"main\">", "k=v", "<Head End>",        // a head named like a book
+        "<Page=\"orphan\">",
+        "@rem",
+        "<Page End>", // before any book: the empty book
+        "<Book=\"main\">",
+        "<Page=\"start\">",
+        "<Page End>",
+        "<Book End>",
+        "<Page=\"late\">",
+        "@rem",
+        "@rem",
+        "<Page End>", // after main's end: still main
+        "<Head=\"main\">",
+        "k=v",
+        "<Head End>", // a head named like a book
         "<Book=\"second\">",
-        "<Head=\"inner\">", "x=1", "<Head End>",       // a head inside a book
-        "<Page=\"p\">", "@rem", "<Book End>",          // the book ends while its page is open
+        "<Head=\"inner\">",
+        "x=1",
+        "<Head End>", // a head inside a book
+        "<Page=\"p\">",
+        "@rem",
+        "<Book End>", // the book ends while its page is open
         "<Page End>",
     }));
     ASSERT_TRUE(Dialogs.Boxes.empty());
@@ -264,7 +280,7 @@ TEST(Scenario, FilesPagesUnderTheLastStartedBook) {
 
     EXPECT_TRUE(File.PageExists("", "orphan"));
     EXPECT_TRUE(File.PageExists("main", "late"));
-    EXPECT_FALSE(File.PageExists("main", ""));      // the head "main" is no page
+    EXPECT_FALSE(File.PageExists("main", "")); // the head "main" is no page
     EXPECT_FALSE(File.PageExists("main", "orphan"));
     EXPECT_TRUE(File.BookExists("main"));
     EXPECT_FALSE(File.BookExists(""));
@@ -273,7 +289,7 @@ TEST(Scenario, FilesPagesUnderTheLastStartedBook) {
 
     EXPECT_EQ(File.GetPageLineCount("main", "start"), 0); // adjacent start and end lines
     EXPECT_EQ(File.GetPageLineCount("main", "late"), 2);
-    EXPECT_EQ(File.GetPageLineCount("second", "p"), 2);   // runs on past the book's end
+    EXPECT_EQ(File.GetPageLineCount("second", "p"), 2); // runs on past the book's end
     EXPECT_EQ(File.GetPageLine("second", "p", 1), "<Book End>");
     EXPECT_EQ(File.ReadString("main", "k", ""), "v");
     EXPECT_EQ(File.ReadInteger("inner", "x", 0), 1);
@@ -286,11 +302,20 @@ TEST(Scenario, FirstBlockOfAKeyInIndexOrderWins) {
     TNarvoFile File(Dialogs);
     File.LoadFromStream(Text({
         "<Book=\"b\">",
-        "<Page=\"p\">", "first", "<Page End>",
-        "<Page=\"p\">", "second", "second", "<Page End>",
+        "<Page=\"p\">",
+        "first",
+        "<Page End>",
+        "<Page=\"p\">",
+        "second",
+        "second",
+        "<Page End>",
         "<Book End>",
-        "<Head=\"h\">", "k=1", "<Head End>",
-        "<Head=\"h\">", "k=2", "<Head End>",
+        "<Head=\"h\">",
+        "k=1",
+        "<Head End>",
+        "<Head=\"h\">",
+        "k=2",
+        "<Head End>",
     }));
     EXPECT_EQ(File.GetPageLineCount("b", "p"), 1);
     EXPECT_EQ(File.GetPageLine("b", "p", 0), "first");
@@ -304,8 +329,17 @@ TEST(Scenario, NamesHoldingColonsDoNotHideOtherBlocks) {
     TRecordingDialogs Dialogs;
     TNarvoFile File(Dialogs);
     File.LoadFromStream(Text({
-        "<Book=\"a:b\">", "<Page=\"p\">", "x", "<Page End>", "<Book End>",
-        "<Book=\"a\">", "<Page=\"p\">", "y", "z", "<Page End>", "<Book End>",
+        "<Book=\"a:b\">",
+        "<Page=\"p\">",
+        "x",
+        "<Page End>",
+        "<Book End>",
+        "<Book=\"a\">",
+        "<Page=\"p\">",
+        "y",
+        "z",
+        "<Page End>",
+        "<Book End>",
     }));
     EXPECT_EQ(File.GetPageLineCount("a:b", "p"), 1);
     EXPECT_EQ(File.GetPageLineCount("a", "p"), 2);
@@ -328,9 +362,9 @@ TEST(Scenario, ImportsOnlyABookItLacks) {
     TRecordingDialogs Dialogs;
     TNarvoFile Work(Dialogs), Library(Dialogs);
     Work.LoadFromStream(Text(kMinimal));
-    Library.LoadFromStream(Text({"<Book=\"_system\">", "<Page=\"_init\">", "@rem", "<Page End>",
-                                 "<Book End>", "<Book=\"main\">", "<Page=\"other\">",
-                                 "<Page End>", "<Book End>"}));
+    Library.LoadFromStream(
+        Text({"<Book=\"_system\">", "<Page=\"_init\">", "@rem", "<Page End>", "<Book End>",
+              "<Book=\"main\">", "<Page=\"other\">", "<Page End>", "<Book End>"}));
     const size_t Before = Work.Lines().size();
 
     Work.ImportBook("main", Library); // already there: nothing, though it differs
@@ -343,8 +377,8 @@ TEST(Scenario, ImportsOnlyABookItLacks) {
     EXPECT_EQ(Work.Lines().size(), Before + 5);
     EXPECT_TRUE(Work.PageExists("_system", "_init"));
     EXPECT_EQ(Work.GetPageLine("_system", "_init", 0), "@rem");
-    EXPECT_EQ(Work.BlockIndex().back(), "_system:" + std::to_string(Before) + "," +
-                                            std::to_string(Before + 4));
+    EXPECT_EQ(Work.BlockIndex().back(),
+              "_system:" + std::to_string(Before) + "," + std::to_string(Before + 4));
     EXPECT_TRUE(Dialogs.Boxes.empty());
 }
 

@@ -10,7 +10,9 @@
 
 namespace narvo::test {
 
-std::string DataPath(const std::string& Name) { return std::string(NARVO_TEST_DATA) + "/" + Name; }
+std::string DataPath(const std::string& Name) {
+    return std::string(NARVO_TEST_DATA) + "/" + Name;
+}
 
 TTempDir::TTempDir() {
     std::string Template = (std::filesystem::temp_directory_path() / "narvo-test-XXXXXX").string();
@@ -36,6 +38,8 @@ std::string ReadFile(const std::string& Path) {
     return Buffer.str();
 }
 
-std::string Sjis(const std::string& Utf8) { return Utf8ToSjis(Utf8); }
+std::string Sjis(const std::string& Utf8) {
+    return Utf8ToSjis(Utf8);
+}
 
 } // namespace narvo::test

@@ -16,7 +16,8 @@ struct TRun {
 };
 
 TRun RunTool(const std::string& Arguments) {
-    std::string Command = std::string(NARVO_BUILD_DIR) + "/narvo-tool " + Arguments + " 2>/dev/null";
+    std::string Command =
+        std::string(NARVO_BUILD_DIR) + "/narvo-tool " + Arguments + " 2>/dev/null";
     TRun R;
     FILE* P = popen(Command.c_str(), "r");
     if (!P) return R;
@@ -38,13 +39,17 @@ TEST(ToolImage, WritesMaskAsAlphaAndRefusesDamage) {
     ASSERT_EQ(Written.Width(), Source.Width());
     EXPECT_EQ(Written.MaskPlane->Bytes, Source.MaskPlane->Bytes);
 
-    EXPECT_EQ(RunTool("image '" + test::DataPath("pngsuite/xcsn0g01.png") + "' '" + (Dir / "bad.png") + "'").Status, 1);
+    EXPECT_EQ(RunTool("image '" + test::DataPath("pngsuite/xcsn0g01.png") + "' '" +
+                      (Dir / "bad.png") + "'")
+                  .Status,
+              1);
     EXPECT_EQ(RunTool("image onlyone").Status, 2);
 }
 
 TEST(ToolText, PagesAndEvents) {
     test::TTempDir Dir;
-    auto R = RunTool("text --events --width 100 --height 30 'あいうえおかきくけこ<W5>' '" + (Dir / "p.png") + "'");
+    auto R = RunTool("text --events --width 100 --height 30 'あいうえおかきくけこ<W5>' '" +
+                     (Dir / "p.png") + "'");
     ASSERT_EQ(R.Status, 0);
     EXPECT_EQ(R.Out.rfind("page 1\nspeednormal 0\ncellx 0\n", 0), 0u);
     EXPECT_NE(R.Out.find("nextpage 30\nend 0\npage 2\n"), std::string::npos);

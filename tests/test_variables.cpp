@@ -82,10 +82,11 @@ TEST(Variables, ReadsOperands) {
         const char* Operand;
         int32_t Value;
     } Cases[] = {
-        {"42", 42}, {"-7", -7}, {"4 2", 0}, {" 12", 12}, {"12 ", 0}, {"$1F", 31},
-        {"abc", 0}, {"", 0},    {"%hp%", -3}, {"%hp", 0}, {"%", 0}, {"hp", 0},
+        {"42", 42}, {"-7", -7}, {"4 2", 0},   {" 12", 12}, {"12 ", 0}, {"$1F", 31},
+        {"abc", 0}, {"", 0},    {"%hp%", -3}, {"%hp", 0},  {"%", 0},   {"hp", 0},
     };
-    for (const auto& Case : Cases) EXPECT_EQ(F.Vars.Get_Value(Case.Operand), Case.Value) << Case.Operand;
+    for (const auto& Case : Cases)
+        EXPECT_EQ(F.Vars.Get_Value(Case.Operand), Case.Value) << Case.Operand;
 }
 
 TEST(Variables, SubstitutesReferencesInTwoPasses) {
@@ -102,15 +103,15 @@ TEST(Variables, SubstitutesReferencesInTwoPasses) {
         std::string Result;
     } Cases[] = {
         {"plain text", "plain text"},
-        {"$name$!", "3!"},                  // text from the "$" pass is scanned again
+        {"$name$!", "3!"}, // text from the "$" pass is scanned again
         {"hp %hp%, %neg%", "hp 3, -12"},
-        {"50%%", "500"},                     // an empty name reads 0
+        {"50%%", "500"}, // an empty name reads 0
         {"$$", ""},
         {"100%", Percent},
         {"$a$ and %b", Percent},
         {"$a and %b%", Dollar},
-        {"$a and %b", Dollar},              // the "$" message wins
-        {"rate $pct$ here", Percent},        // a lone "%" held by a string variable
+        {"$a and %b", Dollar},        // the "$" message wins
+        {"rate $pct$ here", Percent}, // a lone "%" held by a string variable
         {Sjis("$who$さん"), Sjis("太郎さん")},
         {"%$who$%", "0"},
     };
@@ -128,10 +129,22 @@ TEST(Variables, AnswersSystemValues) {
         const char* Name;
         int32_t Value;
     } Numbers[] = {
-        {"@年月日", 20070305}, {"@年", 2007}, {"@月", 3}, {"@日", 5}, {"@時分秒", 7},
-        {"@時", 0},            {"@分", 0},    {"@秒", 7}, {"@Version", 3110},
-        {"@CommandVersion", 19}, {"@version", 0}, {"@Narvo:Count", 12},
-        {"@Narvo:StartPage", 0}, {"@S:k:x", 9}, {"@Orphan", 5}, {"@Missing:Key", 0},
+        {"@年月日", 20070305},
+        {"@年", 2007},
+        {"@月", 3},
+        {"@日", 5},
+        {"@時分秒", 7},
+        {"@時", 0},
+        {"@分", 0},
+        {"@秒", 7},
+        {"@Version", 3110},
+        {"@CommandVersion", 19},
+        {"@version", 0},
+        {"@Narvo:Count", 12},
+        {"@Narvo:StartPage", 0},
+        {"@S:k:x", 9},
+        {"@Orphan", 5},
+        {"@Missing:Key", 0},
     };
     for (const auto& Case : Numbers)
         EXPECT_EQ(F.Vars.Get_Value("%" + Sjis(Case.Name) + "%"), Case.Value) << Case.Name;
@@ -139,8 +152,12 @@ TEST(Variables, AnswersSystemValues) {
         const char* Name;
         const char* Text;
     } Texts[] = {
-        {"@曜日", "日"},        {"@ScriptFile", "unknown file"}, {"@Narvo:StartPage", "はじめ"},
-        {"@Narvo:Count", "12"}, {"@年", ""},                   {"@Narvo:None", ""},
+        {"@曜日", "日"},
+        {"@ScriptFile", "unknown file"},
+        {"@Narvo:StartPage", "はじめ"},
+        {"@Narvo:Count", "12"},
+        {"@年", ""},
+        {"@Narvo:None", ""},
     };
     for (const auto& Case : Texts)
         EXPECT_EQ(F.Vars.Get_Text("$" + Sjis(Case.Name) + "$"), Sjis(Case.Text)) << Case.Name;

@@ -59,7 +59,8 @@ TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
     auto Push = [](SDL_Event Event) { ASSERT_EQ(SDL_PushEvent(&Event), 1); };
     SDL_Event Typed{};
     Typed.type = SDL_TEXTINPUT;
-    std::snprintf(Typed.text.text, sizeof Typed.text.text, "%s", "\xE5\x90\x8D\xE5\x89\x8Dx"); // "名前x"
+    std::snprintf(Typed.text.text, sizeof Typed.text.text, "%s",
+                  "\xE5\x90\x8D\xE5\x89\x8Dx"); // "名前x"
     SDL_Event Back{};
     Back.type = SDL_KEYDOWN;
     Back.key.keysym.sym = SDLK_BACKSPACE;
@@ -98,7 +99,9 @@ TEST(SdlWindow, EventsReachOnlyTheWindowTheyHappenedIn) {
     auto Events = [&](const std::string& Who) {
         TWindowEvents E;
         E.OnMouseDown = [&Seen, Who](TMouseButton, int, int) { Seen.push_back(Who + " down"); };
-        E.OnKeyDown = [&Seen, Who](int Key) { Seen.push_back(Who + " key " + std::to_string(Key)); };
+        E.OnKeyDown = [&Seen, Who](int Key) {
+            Seen.push_back(Who + " key " + std::to_string(Key));
+        };
         return E;
     };
     Platform.Window().SetEvents(Events("main"));

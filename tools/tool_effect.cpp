@@ -40,12 +40,10 @@ std::optional<TArea> ParseArea(const std::string& Text) {
     size_t Pos = 0;
     for (int I = 0; I < 4; ++I) {
         size_t Comma = I < 3 ? Text.find(',', Pos) : Text.size();
-        if (Comma == std::string::npos)
-            return std::nullopt;
+        if (Comma == std::string::npos) return std::nullopt;
         constexpr int32_t Bad = INT32_MIN;
         V[I] = TextToInt(std::string_view(Text).substr(Pos, Comma - Pos), Bad);
-        if (V[I] == Bad)
-            return std::nullopt;
+        if (V[I] == Bad) return std::nullopt;
         Pos = Comma + 1;
     }
     return TArea{V[0], V[1], V[2], V[3]};
@@ -76,8 +74,7 @@ int RunEffectTool(const TArgs& Args) {
     for (size_t I = 0; I < Args.size(); ++I) {
         const std::string& A = Args[I];
         if (A == "--area" || A == "--seed") {
-            if (I + 1 >= Args.size())
-                return Usage();
+            if (I + 1 >= Args.size()) return Usage();
             const std::string& V = Args[++I];
             if (A == "--area") {
                 std::optional<TArea> Parsed = ParseArea(V);
@@ -89,8 +86,7 @@ int RunEffectTool(const TArgs& Args) {
                 Area = *Parsed;
             } else {
                 int32_t N = TextToInt(V, -1);
-                if (N < 0)
-                    return Usage();
+                if (N < 0) return Usage();
                 Seed = uint64_t(N);
             }
         } else if (A.size() > 1 && A[0] == '-') {
@@ -99,8 +95,7 @@ int RunEffectTool(const TArgs& Args) {
             Plain.push_back(A);
         }
     }
-    if (Plain.size() != 4)
-        return Usage();
+    if (Plain.size() != 4) return Usage();
     int Number = EffectNumberOfName(Plain[0]);
     if (Number < 0) {
         std::fprintf(stderr, "narvo-tool effect: unknown effect '%s'\n", Plain[0].c_str());
@@ -108,8 +103,7 @@ int RunEffectTool(const TArgs& Args) {
     }
 
     TLasGraphic From, To;
-    if (!LoadPicture(Plain[1], From) || !LoadPicture(Plain[2], To))
-        return 1;
+    if (!LoadPicture(Plain[1], From) || !LoadPicture(Plain[2], To)) return 1;
     if (From.Width() != To.Width() || From.Height() != To.Height()) {
         std::fprintf(stderr, "narvo-tool effect: the pictures differ in size (%dx%d and %dx%d)\n",
                      From.Width(), From.Height(), To.Width(), To.Height());
@@ -164,8 +158,7 @@ int RunEffectTool(const TArgs& Args) {
     });
     Screen.Transition(Number, Area.X, Area.Y, Area.W, Area.H);
     Platform.SetPresentListener(nullptr);
-    if (Failed)
-        return 1;
+    if (Failed) return 1;
     std::printf("%s: %d frames painted, the last at %llu ms; the effect took %llu ms\n",
                 Plain[0].c_str(), Count, static_cast<unsigned long long>(Last),
                 static_cast<unsigned long long>(Platform.Elapsed() - Start));

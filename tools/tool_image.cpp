@@ -23,7 +23,7 @@ namespace {
 
 // The converter's warning goes to the terminal.
 class TStderrDialogs : public IDialogs {
-  public:
+public:
     TDialogResult MessageBox(TDialogKind Kind, TDialogButtons Buttons, std::string_view SjisText,
                              std::string_view) override {
         std::fprintf(stderr, "narvo-tool image: %s: %s\n", DialogKindName(Kind),
@@ -36,7 +36,9 @@ class TStderrDialogs : public IDialogs {
     }
 };
 
-std::string OwnFolder() { return ExtractFileDir(ExecutablePath("./")); }
+std::string OwnFolder() {
+    return ExtractFileDir(ExecutablePath("./"));
+}
 
 std::string Extension(const std::string& Path) {
     std::string Name = ExtractFileName(Path);
@@ -71,8 +73,7 @@ bool Decode(const std::string& Path, TLasGraphic& Picture, std::string& Why) {
                        std::to_string(Count) + " image plug-ins decodes it";
         }
     }
-    if (Loaded)
-        Picture.AssignGraphic(Bitmap.Picture);
+    if (Loaded) Picture.AssignGraphic(Bitmap.Picture);
     return Loaded;
 }
 

@@ -31,15 +31,13 @@ const char* const Usage =
     "NAME (UTF-8) defaults to the file's base name; it is stored as Shift-JIS.\n";
 
 int UsageError(const char* Why) {
-    if (Why)
-        std::fprintf(stderr, "narvo-tool pack: %s\n", Why);
+    if (Why) std::fprintf(stderr, "narvo-tool pack: %s\n", Why);
     std::fputs(Usage, stderr);
     return 2;
 }
 
 bool OpenOrComplain(const std::string& Path, PkgReader& Reader) {
-    if (pkg_open(Path, Reader))
-        return true;
+    if (pkg_open(Path, Reader)) return true;
     std::fprintf(stderr,
                  "narvo-tool pack: cannot open %s as a container (missing, damaged or not a "
                  "container)\n",
@@ -49,25 +47,18 @@ bool OpenOrComplain(const std::string& Path, PkgReader& Reader) {
 
 std::string Attributes(const PkgEntry& E) {
     std::string A;
-    if (E.Compressed)
-        A += 'C';
-    if (E.Attribute1)
-        A += '1';
-    if (E.Extract)
-        A += 'X';
-    if (E.NoExtract)
-        A += 'N';
-    if (E.Masked)
-        A += 'M';
+    if (E.Compressed) A += 'C';
+    if (E.Attribute1) A += '1';
+    if (E.Extract) A += 'X';
+    if (E.NoExtract) A += 'N';
+    if (E.Masked) A += 'M';
     return A.empty() ? "-" : A;
 }
 
 int List(const TArgs& Args) {
-    if (Args.size() != 2)
-        return UsageError("list takes one FILE");
+    if (Args.size() != 2) return UsageError("list takes one FILE");
     PkgReader Reader;
-    if (!OpenOrComplain(Args[1], Reader))
-        return 1;
+    if (!OpenOrComplain(Args[1], Reader)) return 1;
     for (int I = 0; I < Reader.Count; ++I) {
         const PkgEntry& E = *pkg_entry(Reader, I);
         std::printf("%d %s %s %u %u\n", I, SjisToUtf8(E.Name).c_str(), Attributes(E).c_str(),
@@ -77,11 +68,9 @@ int List(const TArgs& Args) {
 }
 
 int Extract(const TArgs& Args) {
-    if (Args.size() != 3 && Args.size() != 4)
-        return UsageError("extract takes FILE NAME [OUT]");
+    if (Args.size() != 3 && Args.size() != 4) return UsageError("extract takes FILE NAME [OUT]");
     PkgReader Reader;
-    if (!OpenOrComplain(Args[1], Reader))
-        return 1;
+    if (!OpenOrComplain(Args[1], Reader)) return 1;
     int Index = pkg_find(Reader, Utf8ToSjis(Args[2]));
     if (Index < 0) {
         std::fprintf(stderr, "narvo-tool pack: no entry '%s' in %s\n", Args[2].c_str(),
@@ -111,11 +100,9 @@ int Extract(const TArgs& Args) {
 }
 
 int ExtractAll(const TArgs& Args) {
-    if (Args.size() != 3)
-        return UsageError("extract-all takes FILE DIR");
+    if (Args.size() != 3) return UsageError("extract-all takes FILE DIR");
     PkgReader Reader;
-    if (!OpenOrComplain(Args[1], Reader))
-        return 1;
+    if (!OpenOrComplain(Args[1], Reader)) return 1;
     const std::string& Dir = Args[2];
     int Status = 0;
     for (int I = 0; I < Reader.Count; ++I) {
@@ -171,8 +158,7 @@ int AddEntries(PkgWriter& Writer, const TArgs& Args, size_t From, bool Appending
         const std::string& A = Args[I];
         const TEntryFlag* Flag = nullptr;
         for (const TEntryFlag& F : EntryFlags)
-            if (A == F.Name)
-                Flag = &F;
+            if (A == F.Name) Flag = &F;
         if (Flag) {
             if (Appending && Flag->Attribute == &PkgWriter::Masked && Flag->Value)
                 return UsageError("append cannot write masked entries: the container's mask "
@@ -210,8 +196,7 @@ int AddEntries(PkgWriter& Writer, const TArgs& Args, size_t From, bool Appending
             ++Added;
         }
     }
-    if (Added == 0)
-        return UsageError("no files given");
+    if (Added == 0) return UsageError("no files given");
     return 0;
 }
 
@@ -235,13 +220,11 @@ int Create(const TArgs& Args) {
         else
             break;
     }
-    if (I >= Args.size())
-        return UsageError("create needs OUT and files");
+    if (I >= Args.size()) return UsageError("create needs OUT and files");
     if (Magic != "NV5PKG" && Magic != "NV5LIB" && Magic != "NV5SAVE")
         return UsageError("--magic must be NV5PKG, NV5LIB or NV5SAVE");
     const std::string& Out = Args[I];
-    if (Out.compare(0, 2, "--") == 0)
-        return UsageError("create needs OUT before the entry flags");
+    if (Out.compare(0, 2, "--") == 0) return UsageError("create needs OUT before the entry flags");
 
     PkgWriter Writer;
     pkg_writer_init(Writer);
@@ -253,14 +236,12 @@ int Create(const TArgs& Args) {
                      Stub.empty() ? "" : " with the executable ", Stub.c_str());
         return 1;
     }
-    if (int Status = AddEntries(Writer, Args, I + 1, false))
-        return Status;
+    if (int Status = AddEntries(Writer, Args, I + 1, false)) return Status;
     return Finish(Writer, Out);
 }
 
 int Append(const TArgs& Args) {
-    if (Args.size() < 3)
-        return UsageError("append needs FILE and files");
+    if (Args.size() < 3) return UsageError("append needs FILE and files");
     const std::string& Path = Args[1];
     PkgWriter Writer;
     pkg_writer_init(Writer);
@@ -269,27 +250,20 @@ int Append(const TArgs& Args) {
         std::fprintf(stderr, "narvo-tool pack: %s is missing or has no end mark\n", Path.c_str());
         return 1;
     }
-    if (int Status = AddEntries(Writer, Args, 2, true))
-        return Status;
+    if (int Status = AddEntries(Writer, Args, 2, true)) return Status;
     return Finish(Writer, Path);
 }
 
 } // namespace
 
 int RunPackTool(const TArgs& Args) {
-    if (Args.empty())
-        return UsageError(nullptr);
+    if (Args.empty()) return UsageError(nullptr);
     const std::string& Verb = Args[0];
-    if (Verb == "list")
-        return List(Args);
-    if (Verb == "extract")
-        return Extract(Args);
-    if (Verb == "extract-all")
-        return ExtractAll(Args);
-    if (Verb == "create")
-        return Create(Args);
-    if (Verb == "append")
-        return Append(Args);
+    if (Verb == "list") return List(Args);
+    if (Verb == "extract") return Extract(Args);
+    if (Verb == "extract-all") return ExtractAll(Args);
+    if (Verb == "create") return Create(Args);
+    if (Verb == "append") return Append(Args);
     if (Verb == "--help" || Verb == "-h" || Verb == "help") {
         std::fputs(Usage, stdout);
         return 0;

@@ -99,7 +99,9 @@ bool ParseOptions(const TArgs& Args, TReplayOptions& Options) {
     return !Options.Work.empty();
 }
 
-std::string ToolDirectory() { return ExtractFileDir(ExecutablePath("")); }
+std::string ToolDirectory() {
+    return ExtractFileDir(ExecutablePath(""));
+}
 
 // One line of output: Shift-JIS text as UTF-8, line breaks written as "\n".
 std::string OneLine(std::string_view Sjis) {
@@ -185,14 +187,16 @@ int RunReplayTool(const TArgs& Args) {
     TPlayerStart Start;
     Start.PlayerPath = JoinPath(ToolDirectory(), "narvo");
     Start.PackagePath = Options.Work;
-    Start.LibraryPath = Options.Library ? *Options.Library : JoinPath(ToolDirectory(), "narvort5.nvl");
+    Start.LibraryPath =
+        Options.Library ? *Options.Library : JoinPath(ToolDirectory(), "narvort5.nvl");
 
     bool Opened = false;
     auto Prepare = [&](TfrmMain& Main) {
         if (!Options.Trace) return;
         Main.OnCommand = [&Main, &Platform](int32_t Index, const std::string& Marker) {
             const TCommandCtrl& Commands = Main.AccessControl->CommandCtrl;
-            std::printf("cmd %llu %s/%s %d %s\n", static_cast<unsigned long long>(Platform.Elapsed()),
+            std::printf("cmd %llu %s/%s %d %s\n",
+                        static_cast<unsigned long long>(Platform.Elapsed()),
                         OneLine(Commands.BookName()).c_str(), OneLine(Commands.PageName()).c_str(),
                         Index, OneLine(Marker).c_str());
         };

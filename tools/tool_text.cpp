@@ -40,7 +40,9 @@ int RunTextTool(const TArgs& Args) {
     std::vector<std::string> Plain;
     for (size_t I = 0; I < Args.size(); ++I) {
         const std::string& A = Args[I];
-        auto Value = [&]() -> const std::string* { return I + 1 < Args.size() ? &Args[++I] : nullptr; };
+        auto Value = [&]() -> const std::string* {
+            return I + 1 < Args.size() ? &Args[++I] : nullptr;
+        };
         if (A == "--events") {
             Events = true;
         } else if (A == "--width" || A == "--height" || A == "--size") {
@@ -71,7 +73,8 @@ int RunTextTool(const TArgs& Args) {
         bool Replaced = false;
         Text = Utf8ToSjis(Plain[0], &Replaced);
         if (Replaced)
-            std::fprintf(stderr, "narvo-tool text: some characters have no Shift-JIS form and became '?'\n");
+            std::fprintf(
+                stderr, "narvo-tool text: some characters have no Shift-JIS form and became '?'\n");
     }
 
     TLasGraphic Layer;

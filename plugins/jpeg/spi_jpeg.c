@@ -39,8 +39,7 @@ SPI_EXPORT int GetPluginInfo(int InfoNo, char* Buffer, int BufferLength) {
         BufferLength <= 0)
         return 0;
     size_t Length = strlen(InfoTexts[InfoNo]);
-    if (Length >= (size_t)BufferLength)
-        Length = (size_t)BufferLength - 1;
+    if (Length >= (size_t)BufferLength) Length = (size_t)BufferLength - 1;
     memcpy(Buffer, InfoTexts[InfoNo], Length);
     Buffer[Length] = '\0';
     return (int)Length;
@@ -56,8 +55,7 @@ SPI_EXPORT int GetPictureInfo(const char* Buffer, intptr_t Length, unsigned Flag
                               SpiPictureInfo* Info) {
     struct jpeg_decompress_struct Jpeg;
     struct ErrorManager Errors;
-    if (!(Flag & SPI_INPUT_MEMORY) || !Buffer || Length <= 0 || !Info)
-        return SPI_NOT_SUPPORTED;
+    if (!(Flag & SPI_INPUT_MEMORY) || !Buffer || Length <= 0 || !Info) return SPI_NOT_SUPPORTED;
     Jpeg.err = jpeg_std_error(&Errors.Base);
     Errors.Base.error_exit = OnError;
     Errors.Base.output_message = OnMessage;
@@ -82,12 +80,10 @@ SPI_EXPORT int GetPicture(const char* Buffer, intptr_t Length, unsigned Flag, vo
     struct ErrorManager Errors;
     unsigned char* volatile Rows = NULL;
     volatile int Result = SPI_BAD_FORMAT;
-    if (!Info || !Bits)
-        return SPI_INTERNAL_ERROR;
+    if (!Info || !Bits) return SPI_INTERNAL_ERROR;
     *Info = NULL;
     *Bits = NULL;
-    if (!(Flag & SPI_INPUT_MEMORY) || !Buffer || Length <= 0)
-        return SPI_NOT_SUPPORTED;
+    if (!(Flag & SPI_INPUT_MEMORY) || !Buffer || Length <= 0) return SPI_NOT_SUPPORTED;
 
     Jpeg.err = jpeg_std_error(&Errors.Base);
     Errors.Base.error_exit = OnError;

@@ -20,7 +20,8 @@ int PlayerMain(int argc, char** argv) {
 
     TResultOr<std::unique_ptr<TPlatform>> Platform = CreateSdlPlatform();
     if (!Platform) {
-        std::fprintf(stderr, "narvo: cannot open a window: %s\n", Platform.Error().Message().c_str());
+        std::fprintf(stderr, "narvo: cannot open a window: %s\n",
+                     Platform.Error().Message().c_str());
         return 1;
     }
     RunPlayer(**Platform, Start);

@@ -67,7 +67,9 @@ uint8_t TfrmMain::Exec_Else(TNarvoCommand& Command) {
     return 0;
 }
 
-uint8_t TfrmMain::Exec_EndIf(TNarvoCommand&) { return 1; }
+uint8_t TfrmMain::Exec_EndIf(TNarvoCommand&) {
+    return 1;
+}
 
 uint8_t TfrmMain::Exec_Move(TNarvoCommand& Command) {
     AccessControl->MovePage(Command.ReadString("Move.BookName", ""),
@@ -83,9 +85,10 @@ uint8_t TfrmMain::Exec_Call(TNarvoCommand& Command) {
 
 uint8_t TfrmMain::Exec_Return(TNarvoCommand&) {
     if (!AccessControl->ReturnPage())
-        Platform.Dialogs().MessageBox(TDialogKind::Warning, TDialogButtons::Ok,
-                                      NARVO_SJIS("スタックアンダーフローです。\nサブルーチンコールが行われて"
-                                                 "いないのに\n復帰しようとしました。"));
+        Platform.Dialogs().MessageBox(
+            TDialogKind::Warning, TDialogButtons::Ok,
+            NARVO_SJIS("スタックアンダーフローです。\nサブルーチンコールが行われて"
+                       "いないのに\n復帰しようとしました。"));
     return 1;
 }
 

@@ -10,7 +10,6 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 
-
 namespace narvo {
 
 // -----------------------------------------------------------------------------------------
@@ -76,7 +75,8 @@ uint8_t TfrmMain::Dispatch(TNarvoCommand& Command) {
 // [SECTION] Creation, showing and start of play
 // -----------------------------------------------------------------------------------------
 
-TfrmMain::TfrmMain(TPlatform& Platform, TPlayerStart Start) : Platform(Platform), Start_(std::move(Start)) {}
+TfrmMain::TfrmMain(TPlatform& Platform, TPlayerStart Start)
+    : Platform(Platform), Start_(std::move(Start)) {}
 
 TfrmMain::~TfrmMain() = default;
 
@@ -107,7 +107,8 @@ void TfrmMain::FormCreate() {
     Events.OnKeyUp = [this](int Key) { FormKeyUp(Key); };
     Platform.Window().SetEvents(std::move(Events));
 
-    PackagePath = Start_.PackagePath ? *Start_.PackagePath : ChangeFileExt(Start_.PlayerPath, ".nvp");
+    PackagePath =
+        Start_.PackagePath ? *Start_.PackagePath : ChangeFileExt(Start_.PlayerPath, ".nvp");
     if (!AccessControl->OpenPackage(PackagePath)) return;
     PackageOpened_ = true;
 
@@ -155,7 +156,9 @@ void TfrmMain::LoadSettings() {
     }
 }
 
-std::string TfrmMain::SystemFilePath() const { return AccessControl->DataDirectory + "c_save00.svi"; }
+std::string TfrmMain::SystemFilePath() const {
+    return AccessControl->DataDirectory + "c_save00.svi";
+}
 
 void TfrmMain::AppIdle() {
     if (!StartPending) return;
@@ -198,7 +201,8 @@ uint8_t TfrmMain::MainLoop_Step() {
     TCommandCtrl& Commands = Access.CommandCtrl;
 
     // The message being revealed, then the half-second work, music and the debug window.
-    if (Process.MessageEffectDue() && !ScreenControl->MessageStep(0, Process.MessageEffectLayerName)) {
+    if (Process.MessageEffectDue() &&
+        !ScreenControl->MessageStep(0, Process.MessageEffectLayerName)) {
         Process.EndMessageEffect();
         ScreenControl->Compose(0);
         ScreenControl->Paint(0);
@@ -217,7 +221,8 @@ uint8_t TfrmMain::MainLoop_Step() {
     }
 
     if (!Process.BeginCommand()) return 0;
-    if (Process.TakeTimedOut() && ScreenControl->RemoveDynamicLayers(0, DLAttrTimeUp)) ScreenControl->Refresh(0);
+    if (Process.TakeTimedOut() && ScreenControl->RemoveDynamicLayers(0, DLAttrTimeUp))
+        ScreenControl->Refresh(0);
 
     int32_t Count = Commands.CommandCount();
     if (Count == 0 && !Access.NarvoFile.PageExists(Commands.BookName(), Commands.PageName())) {
@@ -272,7 +277,9 @@ void TfrmMain::FormMouseUp(TMouseButton, int, int) {}
 void TfrmMain::FormKeyDown(int) {}
 void TfrmMain::FormKeyUp(int) {}
 
-void TfrmMain::FormClose() { Platform.App().Terminate(); }
+void TfrmMain::FormClose() {
+    Platform.App().Terminate();
+}
 
 void TfrmMain::SaveWindowPos() {
     AccessControl->WindowTop = Platform.Window().Top();

@@ -11,9 +11,9 @@
 #include "audio/mus_ctrl.h"
 #include "data/ca_ctrl.h"
 #include "graphics/scrnctrl.h"
-#include "save/savesys.h"
 #include "interp/cmd_obj.h"
 #include "platform/platform.h"
+#include "save/savesys.h"
 #include "system/random.h"
 
 #include <functional>

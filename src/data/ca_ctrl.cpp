@@ -43,8 +43,10 @@ bool TNarvoAccessControl::OpenPackage(const std::string& Path) {
         DataDirectory = WithSlash(ChangeFileExt(Path, ""));
     ExtractFiles(Path);
     Stack.ClearFrame();
-    CommandCtrl.SetBookName(NarvoFile.ReadString("Narvo", "StartBook", NARVO_SJIS("スタートブック")));
-    CommandCtrl.SetPageName(NarvoFile.ReadString("Narvo", "StartPage", NARVO_SJIS("スタートページ")));
+    CommandCtrl.SetBookName(
+        NarvoFile.ReadString("Narvo", "StartBook", NARVO_SJIS("スタートブック")));
+    CommandCtrl.SetPageName(
+        NarvoFile.ReadString("Narvo", "StartPage", NARVO_SJIS("スタートページ")));
     CommandIndex = 0;
     Process.EndCommand();
     LayerCtrl.Load();
@@ -62,9 +64,10 @@ bool TNarvoAccessControl::OpenSource(const std::string& Path) {
     if (pkg_has_magic(Path, "NV5PKG") || pkg_has_magic(Path, "MZ")) {
         pkg_open(Path, PackageArchive);
     } else if (!pkg_has_magic(Path, "///")) {
-        Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok,
-                           NARVO_SJIS("ファイルのヘッダIDが違います。\nこのファイルはナルボスタジオ５で"
-                                      "利用できるファイルではありません"));
+        Dialogs.MessageBox(
+            TDialogKind::Error, TDialogButtons::Ok,
+            NARVO_SJIS("ファイルのヘッダIDが違います。\nこのファイルはナルボスタジオ５で"
+                       "利用できるファイルではありません"));
         Platform_.App().Terminate();
         return false;
     }
@@ -90,11 +93,13 @@ bool TNarvoAccessControl::AskAbortIgnore(const std::string& SjisText) {
 
 bool TNarvoAccessControl::CheckHeader() {
     if (NarvoFile.ReadString("Narvo", "FileType", "") != "NV5" &&
-        !AskAbortIgnore(NARVO_SJIS("ファイルタイプが違います\nこのファイルは正常に読み込めないかもしれません")))
+        !AskAbortIgnore(
+            NARVO_SJIS("ファイルタイプが違います\nこのファイルは正常に読み込めないかもしれません")))
         return false;
     if (NarvoFile.ReadInteger("Narvo", "CommandVersion", 19) > 19 &&
-        !AskAbortIgnore(NARVO_SJIS("このファイルには現バージョンで対応していない\nコマンドが含まれている可能性が"
-                                   "あります\n最新版のナルボスタジオを入手することをおすすめします")))
+        !AskAbortIgnore(NARVO_SJIS(
+            "このファイルには現バージョンで対応していない\nコマンドが含まれている可能性が"
+            "あります\n最新版のナルボスタジオを入手することをおすすめします")))
         return false;
     return true;
 }
@@ -104,9 +109,10 @@ void TNarvoAccessControl::ExtractFiles(const std::string& Path) {
     IDialogs& Dialogs = Platform_.Dialogs();
     DataDirectory = WithSlash(ChangeFileExt(Path, ""));
     if (!DirectoryExists(DataDirectory)) {
-        std::string Question = NARVO_SJIS("実行に必要なファイルの展開や、セーブファイルの保存のため\r\n") + "\"" +
-                               Utf8ToSjis(DataDirectory) + "\"" +
-                               NARVO_SJIS(" フォルダを作成します。\r\nよろしいですか？");
+        std::string Question =
+            NARVO_SJIS("実行に必要なファイルの展開や、セーブファイルの保存のため\r\n") + "\"" +
+            Utf8ToSjis(DataDirectory) + "\"" +
+            NARVO_SJIS(" フォルダを作成します。\r\nよろしいですか？");
         if (Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::YesNo, Question) !=
             TDialogResult::Yes)
             return;
@@ -129,9 +135,10 @@ void TNarvoAccessControl::ExtractEntry(int Index) {
     // Entry names come from the package: one that would leave the data directory is
     // refused rather than written wherever it points.
     if (!IsSafeRelativeName(Entry->Name)) {
-        Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok,
-                           NARVO_SJIS("展開先がデータフォルダの外になるため、このファイルは展開しません\n") +
-                               Entry->Name);
+        Dialogs.MessageBox(
+            TDialogKind::Error, TDialogButtons::Ok,
+            NARVO_SJIS("展開先がデータフォルダの外になるため、このファイルは展開しません\n") +
+                Entry->Name);
         return;
     }
     std::string Target = DataDirectory + WorkNameToRelativePath(Entry->Name);
@@ -163,7 +170,9 @@ bool TNarvoAccessControl::ImportSystemBook() {
     return true;
 }
 
-void TNarvoAccessControl::CloseLibrary() { pkg_close(LibraryArchive); }
+void TNarvoAccessControl::CloseLibrary() {
+    pkg_close(LibraryArchive);
+}
 void TNarvoAccessControl::ClosePackage() {
     pkg_close(PackageArchive);
     SetPlugInsActive(false);
@@ -174,7 +183,9 @@ bool TNarvoAccessControl::OpenSaveFile(const std::string& Path) {
     return pkg_has_magic(Path, "NV5SAVE") && pkg_open(Path, SaveArchive);
 }
 
-void TNarvoAccessControl::CloseSaveFile() { pkg_close(SaveArchive); }
+void TNarvoAccessControl::CloseSaveFile() {
+    pkg_close(SaveArchive);
+}
 
 bool TNarvoAccessControl::LoadInfoList(std::string_view Name, TStringList& List) {
     for (PkgReader* Archive : {&SaveArchive, &PackageArchive, &LibraryArchive})

@@ -51,7 +51,7 @@ public:
     uint8_t PlugInsOpen = 0;
     int32_t WindowLeft = 0;
     int32_t WindowTop = 0;
-    std::string SystemFont;       // Shift-JIS face name
+    std::string SystemFont; // Shift-JIS face name
     // Where the image plug-ins are looked for; empty means the player's own folder.
     std::string PlugInDirectory;
 

@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
-
 namespace narvo {
 
 namespace {
@@ -30,7 +29,9 @@ bool HasExtension(std::string_view Name, std::string_view Extension) {
     return SameTextAscii(ExtensionOf(Name), Extension);
 }
 
-std::string OwnFolder() { return ExtractFileDir(ExecutablePath("./")); }
+std::string OwnFolder() {
+    return ExtractFileDir(ExecutablePath("./"));
+}
 
 } // namespace
 
@@ -43,8 +44,7 @@ bool TNarvoAccessControl::LoadImage(std::string_view Name, TLasGraphic& Graphic)
             else
                 Loaded = Graphic.LoadPngFile(ResolveMediaFile(Name));
         }
-        if (!Loaded && LibraryArchive.File)
-            Loaded = Graphic.LoadPngEntry(Name, LibraryArchive);
+        if (!Loaded && LibraryArchive.File) Loaded = Graphic.LoadPngEntry(Name, LibraryArchive);
         return Loaded;
     }
     TBitmap Bitmap;
@@ -57,8 +57,7 @@ bool TNarvoAccessControl::LoadImage(std::string_view Name, TLasGraphic& Graphic)
     }
     if (!Loaded && LibraryArchive.File)
         Loaded = LoadBitmapFromArchive(Name, Bitmap, LibraryArchive);
-    if (Loaded)
-        Graphic.AssignGraphic(Bitmap.Picture);
+    if (Loaded) Graphic.AssignGraphic(Bitmap.Picture);
     return Loaded;
 }
 
@@ -67,20 +66,16 @@ bool TNarvoAccessControl::LoadImage(std::string_view Name, TLasGraphic& Graphic)
 bool TNarvoAccessControl::LoadBitmapFromArchive(std::string_view Name, TBitmap& Bitmap,
                                                 PkgReader& Archive) {
     std::string Stream;
-    if (!pkg_extract(Stream, Name, Archive))
-        return false;
+    if (!pkg_extract(Stream, Name, Archive)) return false;
     // A damaged BMP is a picture that did not load, not a success with nothing in it.
-    if (HasExtension(Name, ".bmp"))
-        return bool(Bitmap.LoadFromStream(Stream));
-    if (!PlugInsOpen)
-        SetPlugInsActive(true);
+    if (HasExtension(Name, ".bmp")) return bool(Bitmap.LoadFromStream(Stream));
+    if (!PlugInsOpen) SetPlugInsActive(true);
     return SusiePlugIn.LoadFromStream(Stream, Stream.size(), Bitmap) != 0;
 }
 
 bool TNarvoAccessControl::LoadBitmapFromFile(std::string_view Name, TBitmap& Bitmap) {
     std::string Path = ResolveMediaFile(Name);
-    if (Path == NoEntry)
-        return false;
+    if (Path == NoEntry) return false;
     bool Loaded = false;
     if (HasExtension(Name, ".bmp"))
         Loaded = bool(Bitmap.LoadFromFile(Path));
@@ -88,16 +83,14 @@ bool TNarvoAccessControl::LoadBitmapFromFile(std::string_view Name, TBitmap& Bit
         Loaded = TM2BC(&Platform_.Dialogs()).LoadToBitmap(Path, Bitmap);
     // A MAG file the converter refuses still gets a chance with the plug-ins.
     if (!Loaded) {
-        if (!PlugInsOpen)
-            SetPlugInsActive(true);
+        if (!PlugInsOpen) SetPlugInsActive(true);
         Loaded = SusiePlugIn.LoadFromFile(Path, Bitmap) != 0;
     }
     return Loaded;
 }
 
 void TNarvoAccessControl::SetPlugInsActive(bool On) {
-    if (uint8_t(On) == PlugInsOpen)
-        return;
+    if (uint8_t(On) == PlugInsOpen) return;
     if (On)
         SusiePlugIn.OpenPlugIn(
             (PlugInDirectory.empty() ? OwnFolder() : JoinPath(PlugInDirectory, "")) + "*.SPI");

@@ -72,7 +72,9 @@ inline bool KeyEquals(const std::string& Key, std::string_view A, std::string_vi
 
 } // namespace
 
-TNarvoFile::TNarvoFile(IDialogs& Dialogs) : Dialogs_(Dialogs) { Clear(); }
+TNarvoFile::TNarvoFile(IDialogs& Dialogs) : Dialogs_(Dialogs) {
+    Clear();
+}
 
 void TNarvoFile::ResetCache() {
     CachedKey_.clear();
@@ -167,9 +169,7 @@ bool TNarvoFile::BuildIndex() {
         Dialogs_.MessageBox(TDialogKind::Error, TDialogButtons::Ok, Text);
         return false;
     };
-    auto Broken = [&](const char* What) {
-        return Fail(BrokenFileText() + What);
-    };
+    auto Broken = [&](const char* What) { return Fail(BrokenFileText() + What); };
 
     const int Count = static_cast<int>(Lines_.size());
     for (int N = 0; N < Count; ++N) {
@@ -180,10 +180,8 @@ bool TNarvoFile::BuildIndex() {
         if (First == Line.size() || Line[First] != '<') continue;
 
         switch (ClassifyLine(Line)) {
-        case TLineKind::None:
-            break;
-        case TLineKind::Unknown:
-            return Fail(UnknownBlockText() + Line);
+        case TLineKind::None: break;
+        case TLineKind::Unknown: return Fail(UnknownBlockText() + Line);
         case TLineKind::HeadStart:
             if (OpenHead >= 0) return Broken("[Header block miss close flag]");
             HeadName = BlockName(Line);
@@ -276,8 +274,7 @@ bool TNarvoFile::FindBookBlock(std::string_view Name, int& Start, int& End) {
     return FindBlock(Key, Start, End);
 }
 
-bool TNarvoFile::FindPageBlock(std::string_view Book, std::string_view Page, int& Start,
-                               int& End) {
+bool TNarvoFile::FindPageBlock(std::string_view Book, std::string_view Page, int& Start, int& End) {
     // The hot path of page interpretation: a cache hit builds no key.
     if (!CachedKey_.empty() && KeyEquals(CachedKey_, Book, "/", Page, ":")) {
         Start = CachedStart_;
@@ -330,8 +327,7 @@ std::string TNarvoFile::ReadString(std::string_view Section, std::string_view Ke
     return std::string(Default);
 }
 
-int32_t TNarvoFile::ReadInteger(std::string_view Section, std::string_view Key,
-                                int32_t Default) {
+int32_t TNarvoFile::ReadInteger(std::string_view Section, std::string_view Key, int32_t Default) {
     return TextToInt(ReadString(Section, Key, IntToText(Default)), Default);
 }
 

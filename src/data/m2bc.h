@@ -34,7 +34,7 @@ struct TMagHeader {
 };
 
 class TM2BC {
-  public:
+public:
     // `Dialogs` shows the converter's one warning; without it the warning is skipped.
     explicit TM2BC(IDialogs* Dialogs = nullptr) : Dialogs_(Dialogs) {}
 
@@ -52,7 +52,7 @@ class TM2BC {
     static bool ReadHeader(const uint8_t* Data, size_t Size, bool CheckSizes, TMagHeader& Header);
     static int MagToBmp(const uint8_t* Data, size_t Size, uint8_t* Buffer, size_t BufferSize);
 
-  private:
+private:
     IDialogs* Dialogs_;
 };
 

@@ -20,8 +20,7 @@ std::string Info(SpiGetPluginInfo Get, int Number) {
 }
 
 std::string Upper(std::string S) {
-    for (char& C : S)
-        C = char(std::toupper(static_cast<unsigned char>(C)));
+    for (char& C : S) C = char(std::toupper(static_cast<unsigned char>(C)));
     return S;
 }
 
@@ -40,16 +39,14 @@ int TSusiePlugIn::OpenPlugIn(const std::string& Pattern) {
     int Added = 0;
     for (const std::string& Name : FindFiles(Dir.empty() ? "." : Dir, ExtractFileName(Pattern))) {
         // Hidden files are not plug-ins, as the search for them skips hidden files.
-        if (Name[0] == '.')
-            continue;
+        if (Name[0] == '.') continue;
         auto Plug = std::make_unique<TPlug>();
         Plug->Path = Dir + Name;
         const bool IsNew = CheckPlug(Plug->Path) != 0;
         // Loading an already-loaded path again only raises the library's use count;
         // the extra reference is dropped with the record below.
         TResultOr<std::unique_ptr<TDynamicLibrary>> Module = TDynamicLibrary::Load(Plug->Path);
-        if (!Module)
-            continue;
+        if (!Module) continue;
         Plug->Module = std::move(Module).TakeValue();
         Plug->GetPluginInfo = Export<SpiGetPluginInfo>(*Plug->Module, "GetPluginInfo");
         if (Plug->GetPluginInfo) {
@@ -63,8 +60,7 @@ int TSusiePlugIn::OpenPlugIn(const std::string& Pattern) {
         }
         // A filter without the two decoding entry points could never be asked; it is
         // dropped like one that is not an import filter, rather than called through null.
-        if (Plug->Version != "00IN" || !IsNew || !Plug->IsSupported || !Plug->GetPicture)
-            continue;
+        if (Plug->Version != "00IN" || !IsNew || !Plug->IsSupported || !Plug->GetPicture) continue;
         Filter += Plug->TypeName + "   [" + Plug->Extension + "]|" + Plug->Extension + "|";
         PlugIns.push_back(std::move(Plug));
         ++Added;
@@ -78,22 +74,19 @@ int TSusiePlugIn::ClosePlugIn() {
 }
 
 const TPlug* TSusiePlugIn::GetPlugInInfo(int Index) const {
-    if (Index < 0 || size_t(Index) >= PlugIns.size())
-        return nullptr;
+    if (Index < 0 || size_t(Index) >= PlugIns.size()) return nullptr;
     return PlugIns[size_t(Index)].get();
 }
 
 int TSusiePlugIn::CheckPlug(const std::string& Path) const {
     for (const auto& Plug : PlugIns)
-        if (Plug->Path == Path)
-            return 0;
+        if (Plug->Path == Path) return 0;
     return -1;
 }
 
 int TSusiePlugIn::LoadFromFile(const std::string& Path, TBitmap& Bitmap) {
     TResultOr<std::string> Bytes = ReadWholeFile(Path);
-    if (!Bytes)
-        return 0;
+    if (!Bytes) return 0;
     return LoadFromMemory(Bytes->data(), Bytes->size(), &Bitmap);
 }
 
@@ -102,8 +95,7 @@ int TSusiePlugIn::LoadFromStream(const std::string& Stream, size_t Size, TBitmap
 }
 
 int TSusiePlugIn::LoadFromMemory(const void* Data, size_t Size, TBitmap* Bitmap) {
-    if (!Data || !Bitmap || PlugIns.empty())
-        return 0;
+    if (!Data || !Bitmap || PlugIns.empty()) return 0;
     // Filters may look at the first 2 KB of a picture whatever its size: a short one is
     // given to them zero-padded so that looking never reads past its end.
     std::string Head;
@@ -114,15 +106,13 @@ int TSusiePlugIn::LoadFromMemory(const void* Data, size_t Size, TBitmap* Bitmap)
         HeadData = Head.data();
     }
     for (const auto& Plug : PlugIns) {
-        if (!Plug->IsSupported(nullptr, HeadData))
-            continue;
+        if (!Plug->IsSupported(nullptr, HeadData)) continue;
         void* InfoBlock = nullptr;
         void* Bits = nullptr;
         int Result = Plug->GetPicture(static_cast<const char*>(Data), intptr_t(Size),
                                       SPI_INPUT_MEMORY, &InfoBlock, &Bits, &TSusiePlugIn::Progress,
                                       reinterpret_cast<intptr_t>(this));
-        if (Result != SPI_SUCCESS)
-            continue;
+        if (Result != SPI_SUCCESS) continue;
         // The blocks come from malloc: their usable size bounds what the bitmap reader
         // may look at, whatever the header inside claims.
         bool Decoded = InfoBlock && Bits &&
@@ -130,16 +120,14 @@ int TSusiePlugIn::LoadFromMemory(const void* Data, size_t Size, TBitmap* Bitmap)
                                            malloc_usable_size(Bits));
         std::free(InfoBlock);
         std::free(Bits);
-        if (Decoded)
-            return -1;
+        if (Decoded) return -1;
     }
     return 0;
 }
 
 int TSusiePlugIn::Progress(int Numerator, int Denominator, intptr_t UserData) {
     auto* Self = reinterpret_cast<TSusiePlugIn*>(UserData);
-    if (Self && Self->OnWorking)
-        Self->OnWorking(*Self, Numerator, Denominator);
+    if (Self && Self->OnWorking) Self->OnWorking(*Self, Numerator, Denominator);
     return 0;
 }
 

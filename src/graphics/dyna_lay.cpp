@@ -13,24 +13,18 @@ namespace {
 // shape, and the other cells share it.
 bool IsHit(const TDynamicLayerList& Item, int X, int Y) {
     const TDLProperty& P = Item.Property;
-    if (int64_t(X) < P.Left || int64_t(X) >= int64_t(P.Left) + P.Width)
-        return false;
-    if (int64_t(Y) < P.Top || int64_t(Y) >= int64_t(P.Top) + P.Height)
-        return false;
+    if (int64_t(X) < P.Left || int64_t(X) >= int64_t(P.Left) + P.Width) return false;
+    if (int64_t(Y) < P.Top || int64_t(Y) >= int64_t(P.Top) + P.Height) return false;
     switch (P.ActiveArea) {
-    case TDLActiveArea::All:
-        return true;
-    case TDLActiveArea::Opaque:
-        return Item.Picture && Item.Picture->HitTest(X - P.Left, Y - P.Top);
-    case TDLActiveArea::None:
-        return false;
+    case TDLActiveArea::All: return true;
+    case TDLActiveArea::Opaque: return Item.Picture && Item.Picture->HitTest(X - P.Left, Y - P.Top);
+    case TDLActiveArea::None: return false;
     }
     return false;
 }
 
 bool MakeIdle(TDynamicLayerList& Item) {
-    if (Item.Property.Status != TDLStatus::Active)
-        return false;
+    if (Item.Property.Status != TDLStatus::Active) return false;
     Item.Property.Status = TDLStatus::Idle;
     return true;
 }
@@ -42,8 +36,7 @@ void TDynamicLayer::AddItem(std::unique_ptr<TDynamicLayerList> Item) {
     TDynamicLayerList* Below = Items();
     Item->Newer = nullptr;
     Item->Older = Below;
-    if (Below)
-        Below->Newer = Item.get();
+    if (Below) Below->Newer = Item.get();
     Items_.push_back(std::move(Item));
 }
 
@@ -52,8 +45,7 @@ bool TDynamicLayer::RemoveByAttr(int32_t AttrID) {
         std::erase_if(Items_, [AttrID](const std::unique_ptr<TDynamicLayerList>& Item) {
             return Item->Property.AttrID == AttrID;
         });
-    if (Removed == 0)
-        return false;
+    if (Removed == 0) return false;
     Relink();
     return true;
 }
@@ -70,47 +62,35 @@ void TDynamicLayer::Relink() {
     TDynamicLayerList* Below = nullptr;
     for (const auto& Item : Items_) {
         Item->Older = Below;
-        if (Below)
-            Below->Newer = Item.get();
+        if (Below) Below->Newer = Item.get();
         Below = Item.get();
     }
-    if (Below)
-        Below->Newer = nullptr;
+    if (Below) Below->Newer = nullptr;
 }
 
 TDynamicLayerList* TDynamicLayer::TopActive() const {
     for (auto It = Items_.rbegin(); It != Items_.rend(); ++It)
-        if ((*It)->Property.Status == TDLStatus::Active)
-            return It->get();
+        if ((*It)->Property.Status == TDLStatus::Active) return It->get();
     return nullptr;
 }
 
 void TDynamicLayer::DrawItems(TLasGraphic& Dest) {
     for (const auto& Item : Items_) {
-        if (!Item->Picture)
-            continue;
+        if (!Item->Picture) continue;
         TDLProperty& P = Item->Property;
         TDLProperty_Image& Image = P.Image;
         // Counts and indexes restored from a save file are not trusted to be in range: a
         // count below 1 draws as 1 and a negative frame as frame 0.
         int Frames = std::max(Image.AnimeCount, 1);
-        if (P.AnimeIndex >= Frames || P.AnimeIndex < 0)
-            P.AnimeIndex = 0;
+        if (P.AnimeIndex >= Frames || P.AnimeIndex < 0) P.AnimeIndex = 0;
         switch (P.Status) {
-        case TDLStatus::Disable:
-            P.FocusIndex = Image.IndexDisable;
-            break;
-        case TDLStatus::Idle:
-            P.FocusIndex = Image.IndexEnable;
-            break;
-        case TDLStatus::Active:
-            P.FocusIndex = Image.IndexActive;
-            break;
+        case TDLStatus::Disable: P.FocusIndex = Image.IndexDisable; break;
+        case TDLStatus::Idle: P.FocusIndex = Image.IndexEnable; break;
+        case TDLStatus::Active: P.FocusIndex = Image.IndexActive; break;
         }
         int64_t Sx = int64_t(Item->CellWidth()) * P.AnimeIndex;
         int64_t Sy = int64_t(Item->CellHeight()) * P.FocusIndex;
-        if (Sy < 0 || Sy > Item->Picture->Height())
-            continue;
+        if (Sy < 0 || Sy > Item->Picture->Height()) continue;
         Item->Picture->DrawTo(Dest, P.Left, P.Top, P.Width, P.Height, int(Sx), int(Sy));
     }
 }
@@ -121,13 +101,10 @@ bool TDynamicLayer::AnimateItems() {
         TDLProperty& P = Item->Property;
         bool Runs = P.Image.AnimeType == TDLAnimeType::Repeat ||
                     (P.Image.AnimeType == TDLAnimeType::Once && P.AnimeIndex > 0);
-        if (!Runs)
-            continue;
+        if (!Runs) continue;
         int32_t Next = P.AnimeIndex + 1;
-        if (Next >= P.Image.AnimeCount)
-            Next = 0;
-        if (Next != P.AnimeIndex)
-            Changed = true;
+        if (Next >= P.Image.AnimeCount) Next = 0;
+        if (Next != P.AnimeIndex) Changed = true;
         P.AnimeIndex = Next;
     }
     return Changed;
@@ -137,8 +114,7 @@ bool TDynamicLayer::UpdateTimerItems(int32_t Seconds) {
     bool Changed = false;
     for (const auto& Item : Items_) {
         TDLProperty& P = Item->Property;
-        if (P.Image.AnimeType != TDLAnimeType::Timer)
-            continue;
+        if (P.Image.AnimeType != TDLAnimeType::Timer) continue;
         int32_t Index;
         if (Seconds <= 0) {
             P.Image.AnimeType = TDLAnimeType::None;
@@ -147,8 +123,7 @@ bool TDynamicLayer::UpdateTimerItems(int32_t Seconds) {
         } else {
             Index = std::max<int64_t>(int64_t(P.Image.AnimeCount) - Seconds, 0);
         }
-        if (Index != P.AnimeIndex)
-            Changed = true;
+        if (Index != P.AnimeIndex) Changed = true;
         P.AnimeIndex = Index;
     }
     return Changed;
@@ -170,8 +145,7 @@ bool TDynamicLayer::HoverTest(int X, int Y, bool WaitingActive) {
             (WaitingActive || P.ActiveMode == TDLActiveMode::Always)) {
             P.Status = TDLStatus::Active;
             Changed = true;
-            if (P.Image.AnimeType == TDLAnimeType::Once && P.Image.AnimeCount > 1)
-                P.AnimeIndex = 1;
+            if (P.Image.AnimeType == TDLAnimeType::Once && P.Image.AnimeCount > 1) P.AnimeIndex = 1;
         }
     }
     return Changed;
@@ -184,8 +158,7 @@ bool TDynamicLayer::FocusWantsCursor() const {
 
 bool TDynamicLayer::TakeClicked(TDLClickTarget& Target) {
     const TDynamicLayerList* Active = TopActive();
-    if (!Active)
-        return false;
+    if (!Active) return false;
     const TDLProperty& P = Active->Property;
     Target.BookName = P.Clickable.BookName;
     Target.PageName = P.Clickable.PageName;
@@ -198,8 +171,7 @@ bool TDynamicLayer::TakeClicked(TDLClickTarget& Target) {
 
 bool TDynamicLayer::DeactivateAll() {
     bool Changed = false;
-    for (const auto& Item : Items_)
-        Changed |= MakeIdle(*Item);
+    for (const auto& Item : Items_) Changed |= MakeIdle(*Item);
     return Changed;
 }
 

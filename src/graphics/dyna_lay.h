@@ -22,7 +22,7 @@ struct TDLClickTarget {
 };
 
 class TDynamicLayer {
-  public:
+public:
     TDynamicLayer() = default;
     ~TDynamicLayer() = default;
     TDynamicLayer(const TDynamicLayer&) = delete;
@@ -58,7 +58,7 @@ class TDynamicLayer {
     // Every active item becomes idle; true when any was active.
     bool DeactivateAll();
 
-  private:
+private:
     // Sets every item's `Newer` and `Older` from its place in `Items_`.
     void Relink();
     TDynamicLayerList* TopActive() const;

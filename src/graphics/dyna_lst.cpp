@@ -15,8 +15,7 @@ bool TDynamicLayerList::BuildPicture(const TLasGraphic* Loaded) {
     TDLProperty_Image& Image = Property.Image;
     if (!Image.FileName.empty()) {
         Picture = std::make_unique<TLasGraphic>();
-        if (!Loaded)
-            return false;
+        if (!Loaded) return false;
         Picture->Assign(*Loaded);
         Image.AnimeCount = std::max(Image.AnimeCount, 1);
         Image.DivideCount = std::max(Image.DivideCount, 1);
@@ -34,8 +33,7 @@ bool TDynamicLayerList::BuildPicture(const TLasGraphic* Loaded) {
 }
 
 bool TDynamicLayerList::LoadAndBuildPicture(const TDLPictureLoader& Load) {
-    if (Property.Image.FileName.empty())
-        return BuildPicture(nullptr);
+    if (Property.Image.FileName.empty()) return BuildPicture(nullptr);
     TLasGraphic Loaded;
     bool Ok = Load && Load(Property.Image.FileName, Loaded);
     return BuildPicture(Ok ? &Loaded : nullptr);
@@ -78,14 +76,12 @@ void TDynamicLayerList::BuildTextStrip() {
 }
 
 int TDynamicLayerList::CellWidth() const {
-    if (!Picture)
-        return 0;
+    if (!Picture) return 0;
     return Picture->Width() / std::max(Property.Image.AnimeCount, 1);
 }
 
 int TDynamicLayerList::CellHeight() const {
-    if (!Picture)
-        return 0;
+    if (!Picture) return 0;
     return Picture->Height() / std::max(Property.Image.DivideCount, 1);
 }
 

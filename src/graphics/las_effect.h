@@ -59,7 +59,7 @@ struct TEffectStep {
 };
 
 class TEffectRun {
-  public:
+public:
     virtual ~TEffectRun() = default;
     // Draws the next step; false when the effect has ended.
     virtual bool Step(TEffectStep& Out) = 0;

@@ -1,7 +1,7 @@
 #include "graphics/las_grf.h"
 
-#include "graphics/las_grf_pixels.h"
 #include "data/pkg.h"
+#include "graphics/las_grf_pixels.h"
 #include "graphics/png_io.h"
 #include "platform/platform.h"
 #include "system/icm_sub.h"
@@ -23,12 +23,11 @@ struct TNamedColour {
 };
 
 constexpr TNamedColour NamedColours[] = {
-    {"clBlack", 0x000000},   {"clMaroon", 0x000080}, {"clGreen", 0x008000},
-    {"clOlive", 0x008080},   {"clNavy", 0x800000},   {"clPurple", 0x800080},
-    {"clTeal", 0x808000},    {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},     {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},   {"clNone", clNone},
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+    {"clNone", clNone},
 };
 
 constexpr uint32_t SystemColourBase = 0x80000000;
@@ -36,18 +35,18 @@ constexpr uint32_t SystemColourBase = 0x80000000;
 // The desktop's system colours in their platform order, with the colours of a classic
 // grey desktop scheme (0x00BBGGRR) standing in for the reader's current ones.
 constexpr TNamedColour SystemColours[] = {
-    {"clScrollBar", 0xC8D0D4},        {"clBackground", 0xA56E3A},
-    {"clActiveCaption", 0x6A240A},    {"clInactiveCaption", 0x808080},
-    {"clMenu", 0xC8D0D4},             {"clWindow", 0xFFFFFF},
-    {"clWindowFrame", 0x000000},      {"clMenuText", 0x000000},
-    {"clWindowText", 0x000000},       {"clCaptionText", 0xFFFFFF},
-    {"clActiveBorder", 0xC8D0D4},     {"clInactiveBorder", 0xC8D0D4},
-    {"clAppWorkSpace", 0x808080},     {"clHighlight", 0x6A240A},
-    {"clHighlightText", 0xFFFFFF},    {"clBtnFace", 0xC8D0D4},
-    {"clBtnShadow", 0x808080},        {"clGrayText", 0x808080},
-    {"clBtnText", 0x000000},          {"clInactiveCaptionText", 0xC8D0D4},
-    {"clBtnHighlight", 0xFFFFFF},     {"cl3DDkShadow", 0x404040},
-    {"cl3DLight", 0xC8D0D4},          {"clInfoText", 0x000000},
+    {"clScrollBar", 0xC8D0D4},     {"clBackground", 0xA56E3A},
+    {"clActiveCaption", 0x6A240A}, {"clInactiveCaption", 0x808080},
+    {"clMenu", 0xC8D0D4},          {"clWindow", 0xFFFFFF},
+    {"clWindowFrame", 0x000000},   {"clMenuText", 0x000000},
+    {"clWindowText", 0x000000},    {"clCaptionText", 0xFFFFFF},
+    {"clActiveBorder", 0xC8D0D4},  {"clInactiveBorder", 0xC8D0D4},
+    {"clAppWorkSpace", 0x808080},  {"clHighlight", 0x6A240A},
+    {"clHighlightText", 0xFFFFFF}, {"clBtnFace", 0xC8D0D4},
+    {"clBtnShadow", 0x808080},     {"clGrayText", 0x808080},
+    {"clBtnText", 0x000000},       {"clInactiveCaptionText", 0xC8D0D4},
+    {"clBtnHighlight", 0xFFFFFF},  {"cl3DDkShadow", 0x404040},
+    {"cl3DLight", 0xC8D0D4},       {"clInfoText", 0x000000},
     {"clInfoBk", 0xE1FFFF},
 };
 constexpr uint32_t SystemColourCount = sizeof SystemColours / sizeof SystemColours[0];
@@ -190,7 +189,8 @@ bool TLasGraphic::LoadPngFile(const std::string& Path) {
     if (!HasPngExtension(Path)) return false;
     FILE* File = std::fopen(Path.c_str(), "rb");
     if (!File) return false;
-    bool Ok = LoadPngStream([File](void* Buffer, size_t Size) { return std::fread(Buffer, 1, Size, File); });
+    bool Ok = LoadPngStream(
+        [File](void* Buffer, size_t Size) { return std::fread(Buffer, 1, Size, File); });
     std::fclose(File);
     return Ok;
 }
@@ -253,15 +253,9 @@ void TLasGraphic::DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx
         uint32_t* DRow = D.Row(Clip->Y0 + I) + Clip->X0;
         const uint32_t* SRow = S.Row(Sy + I) + Sx;
         switch (AlphaMode) {
-        case amOpaque:
-            std::memmove(DRow, SRow, size_t(Clip->W) * 4);
-            break;
-        case amMask:
-            K.MaskRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip->W);
-            break;
-        case amAlpha:
-            K.AlphaRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip->W);
-            break;
+        case amOpaque: std::memmove(DRow, SRow, size_t(Clip->W) * 4); break;
+        case amMask: K.MaskRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip->W); break;
+        case amAlpha: K.AlphaRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip->W); break;
         }
     }
     if (!Dest.MaskPlane) return;
@@ -346,7 +340,9 @@ void TLasGraphic::PaintTo(TPicture& Canvas, int X, int Y) const {
     }
 }
 
-void TLasGraphic::PaintTo(IWindow& Window, int X, int Y) const { PaintTo(Window.BackBuffer(), X, Y); }
+void TLasGraphic::PaintTo(IWindow& Window, int X, int Y) const {
+    PaintTo(Window.BackBuffer(), X, Y);
+}
 
 namespace {
 
@@ -366,7 +362,7 @@ uint64_t Fraction64(uint64_t X, uint64_t Den, bool RoundUp) {
 // less than the 1 / Den that separates any fraction of the exact ratio from the next
 // whole (Den < 2^31). So every position equals the division's, for every size.
 class TStretchStep {
-  public:
+public:
     TStretchStep(int Size, int Den, int64_t First) {
         NARVO_CHECK(Size >= 0 && Den > 0 && First >= 0 && First <= Den);
         Whole_ = uint32_t(Size / Den);
@@ -382,7 +378,7 @@ class TStretchStep {
         Pos_ += Whole_ + uint32_t(Fraction_ < Before); // the carry out of the fraction
     }
 
-  private:
+private:
     uint32_t Whole_ = 0;
     uint64_t FractionStep_ = 0;
     uint32_t Pos_ = 0;
@@ -396,8 +392,7 @@ void TLasGraphic::StretchPaintTo(TPicture& Canvas, int X, int Y, int W, int H) c
     int L = std::max(X, 0), T = std::max(Y, 0);
     int R = int(std::min<int64_t>(int64_t(X) + W, Canvas.Width));
     int B = int(std::min<int64_t>(int64_t(Y) + H, Canvas.Height));
-    if (L >= R || T >= B)
-        return;
+    if (L >= R || T >= B) return;
     // Source pixel (Col - X) * Width() / W of row (Row - Y) * Height() / H, rounded down.
     TStretchStep RowStep(Height(), H, int64_t(T) - Y);
     const TStretchStep FirstCol(Width(), W, int64_t(L) - X);
@@ -405,8 +400,7 @@ void TLasGraphic::StretchPaintTo(TPicture& Canvas, int X, int Y, int W, int H) c
         const uint32_t* Src = ColourPlane->Row(int(RowStep.Pos()));
         uint32_t* Dst = Canvas.Row(Row) + L;
         TStretchStep Col = FirstCol;
-        for (int I = 0; I < R - L; ++I, Col.Next())
-            Dst[I] = Src[Col.Pos()] & 0x00FFFFFF;
+        for (int I = 0; I < R - L; ++I, Col.Next()) Dst[I] = Src[Col.Pos()] & 0x00FFFFFF;
     }
 }
 

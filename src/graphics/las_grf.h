@@ -190,8 +190,8 @@ private:
     void PushEvent(int32_t Code, int32_t Value);
     void ResetStyle(TFont& CanvasFont);
     int LayoutCore(int W, int HeightLimit, bool Fit);
-    int LayoutLine(const std::string& Source, size_t& Pos, int MaxWidth, int Bottom,
-                   bool Draw, TFont& CanvasFont);
+    int LayoutLine(const std::string& Source, size_t& Pos, int MaxWidth, int Bottom, bool Draw,
+                   TFont& CanvasFont);
     void ApplyTag(std::string_view Body, bool Draw, TFont& CanvasFont);
     void DrawRun(std::string_view Run, int X, int Bottom, int RunWidth, TFontInstance& Inst,
                  const TFont& CanvasFont);
@@ -218,13 +218,13 @@ struct TKernels;
 // Forces a path for as long as it lives, then puts back whatever was in force before it,
 // also when a test stops half-way through a failed assertion. Guards nest.
 class TForcedPixelPath {
-  public:
+public:
     explicit TForcedPixelPath(TPixelPath Path);
     ~TForcedPixelPath();
     TForcedPixelPath(const TForcedPixelPath&) = delete;
     TForcedPixelPath& operator=(const TForcedPixelPath&) = delete;
 
-  private:
+private:
     const pixels::TKernels* Previous_; // null: the automatic choice was not made yet
 };
 

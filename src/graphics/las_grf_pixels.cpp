@@ -201,7 +201,8 @@ NARVO_AVX512 inline __m512i Blend16(__m512i D, __m512i S, __m512i M16) {
     __m512i Even = BlendLanes16(_mm512_and_si512(D, Low), _mm512_and_si512(S, Low), M16);
     __m512i Odd = BlendLanes16(_mm512_srli_epi16(D, 8), _mm512_srli_epi16(S, 8), M16);
     // Even >> 8, or Odd's green byte: one three-input logic operation after the shift.
-    return _mm512_ternarylogic_epi32(_mm512_srli_epi16(Even, 8), Odd, _mm512_set1_epi32(0x0000FF00), 0xF8);
+    return _mm512_ternarylogic_epi32(_mm512_srli_epi16(Even, 8), Odd, _mm512_set1_epi32(0x0000FF00),
+                                     0xF8);
 }
 
 NARVO_AVX512 inline __m512i Mask16(const uint8_t* M) {
@@ -308,7 +309,8 @@ std::vector<TPixelPath> AvailablePixelPaths() {
 }
 
 void ForcePixelPath(std::optional<TPixelPath> Path) {
-    pixels::Current.store(Path ? &pixels::KernelsFor(*Path) : &pixels::KernelsFor(pixels::BestPath()),
+    pixels::Current.store(Path ? &pixels::KernelsFor(*Path)
+                               : &pixels::KernelsFor(pixels::BestPath()),
                           std::memory_order_relaxed);
 }
 

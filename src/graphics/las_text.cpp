@@ -17,7 +17,9 @@ namespace {
 
 // N of a size or wait tag: the body's second and third characters as an integer, 0 when
 // they are not one.
-int TagNumber(std::string_view Body) { return TextToInt(Body.substr(1, 2), 0); }
+int TagNumber(std::string_view Body) {
+    return TextToInt(Body.substr(1, 2), 0);
+}
 
 } // namespace
 
@@ -49,13 +51,11 @@ const char* TextEventName(int32_t Code) {
 static_assert(sizeof(TLasGraphic) < sizeof(TTextEvent) * MaxTextEvents / 4);
 
 void TLasGraphic::EnsureEventQueue() {
-    if (!EventQueue_)
-        EventQueue_ = std::make_unique<std::array<TTextEvent, MaxTextEvents>>();
+    if (!EventQueue_) EventQueue_ = std::make_unique<std::array<TTextEvent, MaxTextEvents>>();
 }
 
 std::span<const TTextEvent> TLasGraphic::Events() const {
-    if (!EventQueue_)
-        return {};
+    if (!EventQueue_) return {};
     NARVO_CHECK(EventCount >= 0 && EventCount <= MaxTextEvents);
     return {EventQueue_->data(), size_t(EventCount)};
 }
@@ -87,11 +87,13 @@ void TLasGraphic::DrawRun(std::string_view Run, int X, int Bottom, int RunWidth,
     // The cell is filled white on the colour plane only; the mask takes the glyphs alone.
     int L = std::max(X, 0), T = std::max(Top, 0);
     int R = std::min(X + RunWidth, Width()), B = std::min(Bottom, Height());
-    for (int Y = T; Y < B; ++Y) std::fill(ColourPlane->Row(Y) + L, ColourPlane->Row(Y) + std::max(L, R), 0x00FFFFFFu);
+    for (int Y = T; Y < B; ++Y)
+        std::fill(ColourPlane->Row(Y) + L, ColourPlane->Row(Y) + std::max(L, R), 0x00FFFFFFu);
     TPlaneView<uint32_t> Colour{ColourPlane->Pixels.data(), ColourPlane->Width, ColourPlane->Height,
                                 ColourPlane->Width};
     TPlaneView<uint8_t> Mask;
-    if (MaskPlane) Mask = {MaskPlane->Bytes.data(), MaskPlane->Width, MaskPlane->Height, MaskPlane->Width};
+    if (MaskPlane)
+        Mask = {MaskPlane->Bytes.data(), MaskPlane->Width, MaskPlane->Height, MaskPlane->Width};
     DrawTextGlyphs(Inst, Run, X, Top + Inst.Ascent(), &Colour, ColourToPixel(CanvasFont.Colour),
                    MaskPlane ? &Mask : nullptr, 255);
 }
@@ -268,8 +270,8 @@ int TLasGraphic::LayoutCore(int W, int HeightLimit, bool Fit) {
         PushEvent(evNextPage, HeightLimit);
         // The next page starts in the style in force here. The colour is the one the
         // text was drawn in, which is the last colour tag's or else the base font's.
-        std::string Prefix = "<*" + std::to_string(TagFontSize) + "><" +
-                             ColourToText(CanvasFont.Colour) + ">";
+        std::string Prefix =
+            "<*" + std::to_string(TagFontSize) + "><" + ColourToText(CanvasFont.Colour) + ">";
         if (TagBold) Prefix += "<B>";
         if (TagItalic) Prefix += "<I>";
         Text.insert(0, Prefix);
@@ -280,9 +282,13 @@ int TLasGraphic::LayoutCore(int W, int HeightLimit, bool Fit) {
     return Total;
 }
 
-int TLasGraphic::LayoutText() { return LayoutCore(0, 0, false); }
+int TLasGraphic::LayoutText() {
+    return LayoutCore(0, 0, false);
+}
 
-int TLasGraphic::LayoutTextFit(int W, int HeightLimit) { return LayoutCore(W, HeightLimit, true); }
+int TLasGraphic::LayoutTextFit(int W, int HeightLimit) {
+    return LayoutCore(W, HeightLimit, true);
+}
 
 TTextEventRecord TLasGraphic::NextTextEvent() {
     NARVO_CHECK(EventCursor >= 0);

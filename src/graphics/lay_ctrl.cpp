@@ -18,8 +18,7 @@ const std::string& TLayerCtrl::BackgroundLayerName() {
 }
 
 std::string TLayerCtrl::GetSectionName(int Layer, TField Field) {
-    static constexpr const char* Suffix[] = {".LayerName", ".FileName", ".Attr", ".Left",
-                                             ".Top"};
+    static constexpr const char* Suffix[] = {".LayerName", ".FileName", ".Attr", ".Left", ".Top"};
     static_assert(std::size(Suffix) == static_cast<size_t>(TField::Top) + 1);
     const auto Index = static_cast<size_t>(Field);
     NARVO_CHECK(Index < std::size(Suffix));
@@ -43,7 +42,8 @@ void TLayerCtrl::Load() {
     Count_ = std::min<int32_t>(DeclaredCount_, MaxLayers);
     for (int N = 1; N < Count_; ++N) {
         TLayerInfo& Info = Infos_[N];
-        Info.LayerName = Scenario_->ReadString(kSection, GetSectionName(N, TField::LayerName), "noname");
+        Info.LayerName =
+            Scenario_->ReadString(kSection, GetSectionName(N, TField::LayerName), "noname");
         Info.FileName = Scenario_->ReadString(kSection, GetSectionName(N, TField::FileName), "");
         Info.Attr = Scenario_->ReadBool(kSection, GetSectionName(N, TField::Attr), false);
         Info.Left = Scenario_->ReadInteger(kSection, GetSectionName(N, TField::Left), 0);

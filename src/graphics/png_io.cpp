@@ -31,7 +31,9 @@ void StreamCallback(png_structp Png, png_bytep Data, png_size_t Length) {
     if (Got != Length) png_error(Png, "truncated stream");
 }
 
-void ErrorCallback(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+void ErrorCallback(png_structp Png, png_const_charp) {
+    png_longjmp(Png, 1);
+}
 void WarningCallback(png_structp, png_const_charp) {}
 
 // Returns false on any libpng error. Keep this free of C++ objects with destructors.
@@ -81,10 +83,11 @@ bool DecodeCore(png_structp Png, png_infop Info, png_rw_ptr Read, TPngImage& Out
 
 } // namespace
 
-bool DecodePngWith(void (*Read)(png_struct_def*, unsigned char*, size_t), void* Io, TPngImage& Out) {
+bool DecodePngWith(void (*Read)(png_struct_def*, unsigned char*, size_t), void* Io,
+                   TPngImage& Out) {
     Out = TPngImage{};
-    png_structp Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback,
-                                             WarningCallback);
+    png_structp Png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
     if (!Png) return false;
     png_infop Info = png_create_info_struct(Png);
     if (!Info) {
@@ -129,7 +132,9 @@ struct TWriteState {
     std::vector<png_bytep> Rows;
 };
 
-void WriteErrorCallback(png_structp Png, png_const_charp) { png_longjmp(Png, 1); }
+void WriteErrorCallback(png_structp Png, png_const_charp) {
+    png_longjmp(Png, 1);
+}
 
 bool EncodeCore(png_structp Png, png_infop Info, TWriteState& State, int Width, int Height) {
     if (setjmp(png_jmpbuf(Png))) return false;
@@ -162,13 +167,15 @@ TResult SavePngFile(const std::string& Path, const TPicture& Picture, const uint
     }
     TWriteState State;
     State.File = std::fopen(Path.c_str(), "wb");
-    if (!State.File) return TResult::Failure(TErrorCode::WriteFailed, "cannot create " + Path + ": " + std::strerror(errno));
+    if (!State.File)
+        return TResult::Failure(TErrorCode::WriteFailed,
+                                "cannot create " + Path + ": " + std::strerror(errno));
     State.Rows.resize(size_t(Picture.Height));
     for (int Y = 0; Y < Picture.Height; ++Y)
         State.Rows[size_t(Y)] = Rgba.data() + size_t(Y) * size_t(Picture.Width) * 4;
 
-    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                              WriteErrorCallback, WarningCallback);
+    png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, WriteErrorCallback,
+                                              WarningCallback);
     png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
     bool Ok = Png && Info && EncodeCore(Png, Info, State, Picture.Width, Picture.Height);
     if (Png) png_destroy_write_struct(&Png, Info ? &Info : nullptr);
@@ -181,7 +188,8 @@ TResult SavePngFile(const std::string& Path, const TPicture& Picture, const uint
 }
 
 TResult SavePngFile(const std::string& Path, const TLasGraphic& Graphic) {
-    if (!Graphic.ColourPlane) return TResult::Failure(TErrorCode::Refused, "cannot write an empty picture to " + Path);
+    if (!Graphic.ColourPlane)
+        return TResult::Failure(TErrorCode::Refused, "cannot write an empty picture to " + Path);
     const uint8_t* Alpha = Graphic.MaskPlane ? Graphic.MaskPlane->Bytes.data() : nullptr;
     return SavePngFile(Path, *Graphic.ColourPlane, Alpha);
 }

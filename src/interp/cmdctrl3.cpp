@@ -12,11 +12,31 @@ namespace narvo {
 namespace {
 
 constexpr std::array<std::string_view, CommandCode::Count> kCommandNames = {
-    "",            "@rem",         "@if",           "@else",       "@endif",
-    "@MessageDraw", "@GraphicDraw", "@Effect",       "@Music",      "@Sound",
-    "@MusicStop",  "@ValueCtrl",   "@StringCtrl",   "@LayerCtrl",  "@GraphicCtrl",
-    "@Wait",       "@Select",      "@Move",         "@Call",       "@Return",
-    "@DynamicLayer", "@DynamicLayerClear", "@WindowShow", "@StringInput", "@SaveCtrl",
+    "",
+    "@rem",
+    "@if",
+    "@else",
+    "@endif",
+    "@MessageDraw",
+    "@GraphicDraw",
+    "@Effect",
+    "@Music",
+    "@Sound",
+    "@MusicStop",
+    "@ValueCtrl",
+    "@StringCtrl",
+    "@LayerCtrl",
+    "@GraphicCtrl",
+    "@Wait",
+    "@Select",
+    "@Move",
+    "@Call",
+    "@Return",
+    "@DynamicLayer",
+    "@DynamicLayerClear",
+    "@WindowShow",
+    "@StringInput",
+    "@SaveCtrl",
     "@System",
 };
 
@@ -24,8 +44,7 @@ constexpr std::array<std::string_view, CommandCode::Count> kCommandNames = {
 // and shift every later code.
 constexpr bool EveryCodeNamed() {
     for (size_t Code = 1; Code < kCommandNames.size(); ++Code)
-        if (kCommandNames[Code].empty() || kCommandNames[Code][0] != '@')
-            return false;
+        if (kCommandNames[Code].empty() || kCommandNames[Code][0] != '@') return false;
     return kCommandNames[CommandCode::System] == "@System";
 }
 static_assert(EveryCodeNamed());

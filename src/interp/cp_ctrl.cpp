@@ -124,7 +124,8 @@ bool TNarvoProcess::GaugeDue() {
 
 int32_t TNarvoProcess::GaugeSeconds() const {
     if (!WaitCancelTimer) return 0;
-    int32_t Left = static_cast<int32_t>(WaitStart + static_cast<uint32_t>(WaitTime) - Clock_.TickCount());
+    int32_t Left =
+        static_cast<int32_t>(WaitStart + static_cast<uint32_t>(WaitTime) - Clock_.TickCount());
     return Left > 0 ? Left / 1000 : 0;
 }
 
@@ -150,7 +151,9 @@ void TNarvoProcess::LoadFromFrame() {
     MessageEffectLayerName = Stack->ReadString(KeyLayerName, "");
 }
 
-bool TNarvoProcess::SaveStack(PkgWriter& Writer) const { return Stack && Stack->SaveTo(Writer); }
+bool TNarvoProcess::SaveStack(PkgWriter& Writer) const {
+    return Stack && Stack->SaveTo(Writer);
+}
 
 bool TNarvoProcess::LoadStack(PkgReader& Archive, IDialogs& Dialogs, IApplication& App) {
     if (!Stack) return false;

@@ -21,7 +21,9 @@ bool TNarvoProcessStack::Pop() {
     return !Frame.empty();
 }
 
-TStringList TNarvoProcessStack::Lines() const { return TStringList(StackLines.rbegin(), StackLines.rend()); }
+TStringList TNarvoProcessStack::Lines() const {
+    return TStringList(StackLines.rbegin(), StackLines.rend());
+}
 
 void TNarvoProcessStack::SetLines(const TStringList& TopFirst) {
     StackLines.assign(TopFirst.rbegin(), TopFirst.rend());

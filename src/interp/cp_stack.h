@@ -26,8 +26,12 @@ public:
     int32_t ReadInteger(std::string_view Key, int32_t Default) const {
         return ReadListInteger(Frame, Key, Default);
     }
-    bool ReadBool(std::string_view Key, bool Default) const { return ReadListBool(Frame, Key, Default); }
-    void WriteString(std::string_view Key, std::string_view Value) { WriteListString(Frame, Key, Value); }
+    bool ReadBool(std::string_view Key, bool Default) const {
+        return ReadListBool(Frame, Key, Default);
+    }
+    void WriteString(std::string_view Key, std::string_view Value) {
+        WriteListString(Frame, Key, Value);
+    }
     void WriteInteger(std::string_view Key, int32_t Value) { WriteListInteger(Frame, Key, Value); }
     void WriteBool(std::string_view Key, bool Value) { WriteListBool(Frame, Key, Value); }
     const TStringList& FrameLines() const { return Frame; }

@@ -48,8 +48,7 @@ struct TChannel {
         Drop = 0;
         if (Bits <= 12) {
             Table.resize(size_t(Max) + 1);
-            for (uint32_t V = 0; V <= Max; ++V)
-                Table[V] = uint8_t((V * 255 + Max / 2) / Max);
+            for (uint32_t V = 0; V <= Max; ++V) Table[V] = uint8_t((V * 255 + Max / 2) / Max);
         } else {
             Drop = Bits - 8;
         }
@@ -84,10 +83,8 @@ bool ValidHeaderSize(uint32_t Size) {
     case 56:
     case 64:
     case 108:
-    case 124:
-        return true;
-    default:
-        return false;
+    case 124: return true;
+    default: return false;
     }
 }
 
@@ -96,13 +93,10 @@ bool ValidHeaderSize(uint32_t Size) {
 // `TotalSize` is the size of the whole picture for the plausibility checks.
 TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint64_t TotalSize,
                   TDib& D) {
-    if (InfoSize < 4)
-        return Damaged("no info header");
+    if (InfoSize < 4) return Damaged("no info header");
     D.HeaderSize = U32(Info);
-    if (!ValidHeaderSize(D.HeaderSize))
-        return Damaged("unknown info header size");
-    if (D.HeaderSize > InfoSize)
-        return Damaged("info header cut short");
+    if (!ValidHeaderSize(D.HeaderSize)) return Damaged("unknown info header size");
+    if (D.HeaderSize > InfoSize) return Damaged("info header cut short");
     const bool Core = D.HeaderSize == 12;
     // The second OS/2 header shares the first 40 bytes' layout but gives compression
     // codes 3 and 4 other meanings (Huffman, RLE24), which we do not decode.
@@ -120,23 +114,17 @@ TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint6
         D.Height = I32(Info + 8);
         Planes = U16(Info + 12);
         D.BitCount = U16(Info + 14);
-        if (D.HeaderSize >= 20)
-            D.Compression = U32(Info + 16);
-        if (D.HeaderSize >= 24)
-            SizeImage = U32(Info + 20);
+        if (D.HeaderSize >= 20) D.Compression = U32(Info + 16);
+        if (D.HeaderSize >= 24) SizeImage = U32(Info + 20);
         if (D.HeaderSize >= 32) {
             XDensity = I32(Info + 24);
             YDensity = I32(Info + 28);
         }
-        if (D.HeaderSize >= 36)
-            ColoursUsed = U32(Info + 32);
+        if (D.HeaderSize >= 36) ColoursUsed = U32(Info + 32);
     }
-    if (Planes != 1)
-        return Damaged("planes is not 1");
-    if (D.Width <= 0)
-        return Damaged("width is not positive");
-    if (D.Height == 0 || D.Height == INT32_MIN)
-        return Damaged("bad height");
+    if (Planes != 1) return Damaged("planes is not 1");
+    if (D.Width <= 0) return Damaged("width is not positive");
+    if (D.Height == 0 || D.Height == INT32_MIN) return Damaged("bad height");
     if (D.Height < 0) {
         D.TopDown = true;
         D.Height = -D.Height;
@@ -151,36 +139,29 @@ TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint6
     case 8:
     case 16:
     case 24:
-    case 32:
-        break;
-    default:
-        return Damaged("unsupported bits per pixel");
+    case 32: break;
+    default: return Damaged("unsupported bits per pixel");
     }
     switch (D.Compression) {
-    case BiRgb:
-        break;
+    case BiRgb: break;
     case BiRle8:
-        if (D.BitCount != 8)
-            return Damaged("RLE8 needs 8 bits per pixel");
+        if (D.BitCount != 8) return Damaged("RLE8 needs 8 bits per pixel");
         break;
     case BiRle4:
-        if (D.BitCount != 4)
-            return Damaged("RLE4 needs 4 bits per pixel");
+        if (D.BitCount != 4) return Damaged("RLE4 needs 4 bits per pixel");
         break;
     case BiBitfields:
     case BiAlphaBitfields:
         if (Os2v2 || (D.BitCount != 16 && D.BitCount != 32))
             return Damaged("unsupported compression");
         break;
-    default:
-        return Damaged("unsupported compression");
+    default: return Damaged("unsupported compression");
     }
     if ((D.Compression == BiRle8 || D.Compression == BiRle4) && D.TopDown)
         return Damaged("compressed rows cannot run top-down");
     // Fields that claim more data than there is, or pixels thousands of times wider
     // than tall, come from broken writers; such files are not trusted further.
-    if (SizeImage > TotalSize)
-        return Damaged("image size larger than the file");
+    if (SizeImage > TotalSize) return Damaged("image size larger than the file");
     if (XDensity > 0 && YDensity > 0 &&
         (int64_t(XDensity) > 1000 * int64_t(YDensity) ||
          int64_t(YDensity) > 1000 * int64_t(XDensity)))
@@ -189,19 +170,15 @@ TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint6
     size_t PaletteStart = D.HeaderSize;
     if (D.Compression == BiBitfields || D.Compression == BiAlphaBitfields) {
         if (D.HeaderSize >= 52) {
-            for (int I = 0; I < 3; ++I)
-                D.Masks[I] = U32(Info + 40 + 4 * I);
+            for (int I = 0; I < 3; ++I) D.Masks[I] = U32(Info + 40 + 4 * I);
         } else {
             // After a 40-byte header the masks follow it.
             size_t MaskBytes = D.Compression == BiAlphaBitfields ? 16 : 12;
-            if (InfoSize < PaletteStart + MaskBytes)
-                return Damaged("bit-field masks cut short");
-            for (int I = 0; I < 3; ++I)
-                D.Masks[I] = U32(Info + PaletteStart + 4 * I);
+            if (InfoSize < PaletteStart + MaskBytes) return Damaged("bit-field masks cut short");
+            for (int I = 0; I < 3; ++I) D.Masks[I] = U32(Info + PaletteStart + 4 * I);
             PaletteStart += MaskBytes;
         }
-        if (!D.Masks[0] || !D.Masks[1] || !D.Masks[2])
-            return Damaged("empty bit-field mask");
+        if (!D.Masks[0] || !D.Masks[1] || !D.Masks[2]) return Damaged("empty bit-field mask");
         if ((D.Masks[0] & D.Masks[1]) || (D.Masks[0] & D.Masks[2]) || (D.Masks[1] & D.Masks[2]))
             return Damaged("overlapping bit-field masks");
         if (D.BitCount == 16 && ((D.Masks[0] | D.Masks[1] | D.Masks[2]) >> 16))
@@ -224,8 +201,7 @@ TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint6
         const size_t Limit = std::min(PaletteEnd, InfoSize);
         size_t Room = Limit > PaletteStart ? (Limit - PaletteStart) / EntrySize : 0;
         size_t Entries = size_t(std::min<uint64_t>({Count, Room, 256}));
-        if (Entries == 0)
-            return Damaged("no colour table");
+        if (Entries == 0) return Damaged("no colour table");
         const uint8_t* P = Info + PaletteStart;
         for (size_t I = 0; I < Entries; ++I, P += EntrySize)
             D.Palette[I] = (uint32_t(P[2]) << 16) | (uint32_t(P[1]) << 8) | P[0];
@@ -236,8 +212,7 @@ TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint6
 // Uncompressed rows.
 TResult DecodeRows(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture& Out) {
     const uint64_t Stride = ((uint64_t(D.Width) * D.BitCount + 31) / 32) * 4;
-    if (Stride * uint64_t(D.Height) > BitsSize)
-        return Damaged("pixel data cut short");
+    if (Stride * uint64_t(D.Height) > BitsSize) return Damaged("pixel data cut short");
     Out = TPicture(D.Width, D.Height);
     const int W = D.Width;
     uint32_t Missing = 0;
@@ -245,16 +220,14 @@ TResult DecodeRows(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture
     bool Plain32 =
         D.BitCount == 32 && D.Masks[0] == 0xFF0000 && D.Masks[1] == 0xFF00 && D.Masks[2] == 0xFF;
     if (D.BitCount == 16 || (D.BitCount == 32 && !Plain32))
-        for (int I = 0; I < 3; ++I)
-            Channel[I].Set(D.Masks[I]);
+        for (int I = 0; I < 3; ++I) Channel[I].Set(D.Masks[I]);
     const uint32_t* Pal = D.Palette.data();
     for (int R = 0; R < D.Height; ++R) {
         const uint8_t* S = Bits + Stride * uint64_t(R);
         uint32_t* Dst = Out.Row(D.TopDown ? R : D.Height - 1 - R);
         switch (D.BitCount) {
         case 1:
-            for (int X = 0; X < W; ++X)
-                Missing |= Dst[X] = Pal[(S[X >> 3] >> (7 - (X & 7))) & 1];
+            for (int X = 0; X < W; ++X) Missing |= Dst[X] = Pal[(S[X >> 3] >> (7 - (X & 7))) & 1];
             break;
         case 2:
             for (int X = 0; X < W; ++X)
@@ -265,8 +238,7 @@ TResult DecodeRows(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture
                 Missing |= Dst[X] = Pal[(S[X >> 1] >> ((X & 1) ? 0 : 4)) & 15];
             break;
         case 8:
-            for (int X = 0; X < W; ++X)
-                Missing |= Dst[X] = Pal[S[X]];
+            for (int X = 0; X < W; ++X) Missing |= Dst[X] = Pal[S[X]];
             break;
         case 16:
             for (int X = 0; X < W; ++X, S += 2) {
@@ -280,8 +252,7 @@ TResult DecodeRows(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture
             break;
         case 32:
             if (Plain32) {
-                for (int X = 0; X < W; ++X, S += 4)
-                    Dst[X] = U32(S) & 0x00FFFFFF;
+                for (int X = 0; X < W; ++X, S += 4) Dst[X] = U32(S) & 0x00FFFFFF;
             } else {
                 for (int X = 0; X < W; ++X, S += 4) {
                     uint32_t V = U32(S);
@@ -292,8 +263,7 @@ TResult DecodeRows(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture
             break;
         }
     }
-    if (Missing & MissingColour)
-        return Damaged("pixel uses a colour the table lacks");
+    if (Missing & MissingColour) return Damaged("pixel uses a colour the table lacks");
     return TResult::Success();
 }
 
@@ -310,8 +280,7 @@ TResult DecodeRle(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture&
     int X = 0, Y = 0; // Y counts rows from the bottom
     for (;;) {
         if (BitsSize - P < 2) {
-            if (Y >= H)
-                break; // every row written; the end mark alone is missing
+            if (Y >= H) break; // every row written; the end mark alone is missing
             Out = TPicture();
             return Damaged("compressed data ends before the picture");
         }
@@ -325,8 +294,7 @@ TResult DecodeRle(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture&
             uint32_t* Dst = Out.Row(H - 1 - Y) + X;
             if (Four) {
                 uint32_t C[2] = {Pal[Value >> 4], Pal[Value & 15]};
-                for (int I = 0; I < Count; ++I)
-                    Missing |= Dst[I] = C[I & 1];
+                for (int I = 0; I < Count; ++I) Missing |= Dst[I] = C[I & 1];
             } else {
                 uint32_t C = Pal[Value];
                 Missing |= C;
@@ -365,8 +333,7 @@ TResult DecodeRle(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture&
                 for (int I = 0; I < Value; ++I)
                     Missing |= Dst[I] = Pal[(S[I >> 1] >> ((I & 1) ? 0 : 4)) & 15];
             else
-                for (int I = 0; I < Value; ++I)
-                    Missing |= Dst[I] = Pal[S[I]];
+                for (int I = 0; I < Value; ++I) Missing |= Dst[I] = Pal[S[I]];
             X += Value;
             P += std::min(Padded, BitsSize - P);
         }
@@ -381,13 +348,11 @@ TResult DecodeRle(const TDib& D, const uint8_t* Bits, size_t BitsSize, TPicture&
 TResult DecodeDib(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, const uint8_t* Bits,
                   size_t BitsSize, uint64_t TotalSize, TPicture& Out) {
     TDib D;
-    if (TResult R = ParseInfo(Info, InfoSize, PaletteEnd, TotalSize, D); !R)
-        return R;
+    if (TResult R = ParseInfo(Info, InfoSize, PaletteEnd, TotalSize, D); !R) return R;
     TResult R = (D.Compression == BiRle8 || D.Compression == BiRle4)
                     ? DecodeRle(D, Bits, BitsSize, Out)
                     : DecodeRows(D, Bits, BitsSize, Out);
-    if (!R)
-        Out = TPicture();
+    if (!R) Out = TPicture();
     return R;
 }
 
@@ -410,10 +375,8 @@ TResult TBitmap::LoadFromStream(const void* Data, size_t Size) {
     uint32_t FileSize = U32(B + 2);
     uint32_t Offset = U32(B + 10);
     // A file shorter than its header says was cut off.
-    if (FileSize > Size)
-        return Damaged("file shorter than its header says");
-    if (Offset < 14 + 12 || Offset > Size)
-        return Damaged("pixel offset outside the file");
+    if (FileSize > Size) return Damaged("file shorter than its header says");
+    if (Offset < 14 + 12 || Offset > Size) return Damaged("pixel offset outside the file");
     return DecodeDib(B + 14, Size - 14, Offset - 14, B + Offset, Size - Offset, Size, Picture);
 }
 
@@ -428,8 +391,7 @@ TResult TBitmap::LoadFromFile(const std::string& Path) {
 
 TResult TBitmap::LoadFromDib(const void* Info, size_t InfoSize, const void* Bits, size_t BitsSize) {
     Picture = TPicture();
-    if (!Info || !Bits)
-        return TResult::Failure(TErrorCode::NotFound, "no picture");
+    if (!Info || !Bits) return TResult::Failure(TErrorCode::NotFound, "no picture");
     return DecodeDib(static_cast<const uint8_t*>(Info), InfoSize, InfoSize,
                      static_cast<const uint8_t*>(Bits), BitsSize, uint64_t(InfoSize) + BitsSize,
                      Picture);

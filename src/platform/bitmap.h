@@ -21,7 +21,7 @@ constexpr uint64_t MaxBitmapPixels = uint64_t(1) << 26;
 constexpr int32_t MaxBitmapSide = 65536; // as wide as a MAG picture can be
 
 class TBitmap {
-  public:
+public:
     int Width() const { return Picture.Width; }
     int Height() const { return Picture.Height; }
 

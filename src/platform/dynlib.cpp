@@ -13,8 +13,12 @@ TResultOr<std::unique_ptr<TDynamicLibrary>> TDynamicLibrary::Load(const std::str
     return std::unique_ptr<TDynamicLibrary>(new TDynamicLibrary(Handle));
 }
 
-TDynamicLibrary::~TDynamicLibrary() { dlclose(Handle_); }
+TDynamicLibrary::~TDynamicLibrary() {
+    dlclose(Handle_);
+}
 
-void* TDynamicLibrary::FindExport(const char* Name) const { return dlsym(Handle_, Name); }
+void* TDynamicLibrary::FindExport(const char* Name) const {
+    return dlsym(Handle_, Name);
+}
 
 } // namespace narvo

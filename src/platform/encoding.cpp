@@ -24,8 +24,7 @@ public:
 
     // Converts `In`; at an invalid sequence `OnInvalid` appends a replacement to `Out`
     // and answers how many input bytes it stands for.
-    template <typename Fn>
-    std::string Convert(std::string_view In, bool* Replaced, Fn OnInvalid) {
+    template <typename Fn> std::string Convert(std::string_view In, bool* Replaced, Fn OnInvalid) {
         std::string Out;
         Out.reserve(In.size() * 3 / 2 + 8);
         char Buffer[1024];
@@ -69,7 +68,8 @@ size_t BrokenUtf8Length(std::string_view Rest) {
     unsigned char Lead = static_cast<unsigned char>(Rest[0]);
     size_t Len = Lead < 0xC0 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
     size_t Used = 1;
-    while (Used < Len && Used < Rest.size() && (static_cast<unsigned char>(Rest[Used]) & 0xC0) == 0x80)
+    while (Used < Len && Used < Rest.size() &&
+           (static_cast<unsigned char>(Rest[Used]) & 0xC0) == 0x80)
         ++Used;
     return Used;
 }
@@ -88,8 +88,9 @@ std::string SjisToUtf8(std::string_view Sjis, bool* Replaced) {
     return SjisDecoder().Convert(Sjis, Replaced, [](std::string_view Rest, std::string& Out) {
         Out.append("\xEF\xBF\xBD"); // U+FFFD
         // A bad double-byte pair is one character; a bad single byte is one.
-        return SjisCharLength(Rest, 0) == 2 && static_cast<unsigned char>(Rest[1]) >= 0x40 ? size_t(2)
-                                                                                           : size_t(1);
+        return SjisCharLength(Rest, 0) == 2 && static_cast<unsigned char>(Rest[1]) >= 0x40
+                   ? size_t(2)
+                   : size_t(1);
     });
 }
 

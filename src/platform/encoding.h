@@ -17,8 +17,8 @@ std::string Utf8ToSjis(std::string_view Utf8, bool* Replaced = nullptr);
 // A fixed text of the player, written in UTF-8 in the source, as a `const std::string&`
 // of Shift-JIS bytes converted on first use, so that it compares byte for byte with
 // the works' own texts.
-#define NARVO_SJIS(Utf8Literal)                                                             \
-    ([]() -> const std::string& {                                                          \
-        static const std::string Converted = ::narvo::Utf8ToSjis(Utf8Literal);             \
-        return Converted;                                                                  \
+#define NARVO_SJIS(Utf8Literal)                                                                    \
+    ([]() -> const std::string& {                                                                  \
+        static const std::string Converted = ::narvo::Utf8ToSjis(Utf8Literal);                     \
+        return Converted;                                                                          \
     }())

@@ -14,19 +14,22 @@ namespace narvo {
 
 namespace {
 
-char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? char(C + 32) : C; }
+char AsciiLower(char C) {
+    return (C >= 'A' && C <= 'Z') ? char(C + 32) : C;
+}
 
 bool SameNameIgnoringAsciiCase(std::string_view A, std::string_view B) {
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(),
-                      [](char X, char Y) { return AsciiLower(X) == AsciiLower(Y); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return AsciiLower(X) == AsciiLower(Y);
+           });
 }
 
 // "*" and "?" wildcards, ASCII case ignored; iterative with one backtrack point.
 bool WildcardMatch(std::string_view Pattern, std::string_view Name) {
     size_t P = 0, N = 0, StarP = std::string_view::npos, StarN = 0;
     while (N < Name.size()) {
-        if (P < Pattern.size() && (Pattern[P] == '?' || AsciiLower(Pattern[P]) == AsciiLower(Name[N]))) {
+        if (P < Pattern.size() &&
+            (Pattern[P] == '?' || AsciiLower(Pattern[P]) == AsciiLower(Name[N]))) {
             ++P;
             ++N;
         } else if (P < Pattern.size() && Pattern[P] == '*') {
@@ -90,8 +93,10 @@ bool DirectoryExists(const std::string& Path) {
 }
 
 TResult CreateDir(const std::string& Path) {
-    if (mkdir(Path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(Path))) return TResult::Success();
-    return TResult::Failure(TErrorCode::WriteFailed, "cannot create the folder " + Path + ": " + std::strerror(errno));
+    if (mkdir(Path.c_str(), 0777) == 0 || (errno == EEXIST && DirectoryExists(Path)))
+        return TResult::Success();
+    return TResult::Failure(TErrorCode::WriteFailed,
+                            "cannot create the folder " + Path + ": " + std::strerror(errno));
 }
 
 TResult ForceDirectories(const std::string& Path) {
@@ -153,7 +158,8 @@ std::string ExtractFileName(const std::string& Path) {
 std::string ChangeFileExt(const std::string& Path, const std::string& Extension) {
     size_t Slash = Path.rfind('/');
     size_t Dot = Path.rfind('.');
-    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return Path + Extension;
+    if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
+        return Path + Extension;
     return Path.substr(0, Dot) + Extension;
 }
 
@@ -202,7 +208,9 @@ std::optional<std::string> ResolveWorkPath(const std::string& BaseDir, std::stri
 
 // --- TAtomicFile ------------------------------------------------------------------------
 
-TAtomicFile::~TAtomicFile() { Abort(); }
+TAtomicFile::~TAtomicFile() {
+    Abort();
+}
 
 TResult TAtomicFile::Open(const std::string& Path) {
     Abort();
@@ -211,8 +219,8 @@ TResult TAtomicFile::Open(const std::string& Path) {
     int Fd = mkstemp(TempPath_.data());
     if (Fd < 0) {
         TempPath_.clear();
-        return TResult::Failure(TErrorCode::WriteFailed, "cannot create a temporary file beside " + Path + ": " +
-                                std::strerror(errno));
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot create a temporary file beside " +
+                                                             Path + ": " + std::strerror(errno));
     }
     fchmod(Fd, 0644);
     Stream_ = fdopen(Fd, "wb");
@@ -228,7 +236,8 @@ TResult TAtomicFile::Open(const std::string& Path) {
 
 TResult TAtomicFile::Write(std::string_view Bytes) {
     if (!Stream_) return TResult::Failure(TErrorCode::WriteFailed, "no file is open");
-    if (!Failed_ && std::fwrite(Bytes.data(), 1, Bytes.size(), Stream_) != Bytes.size()) Failed_ = true;
+    if (!Failed_ && std::fwrite(Bytes.data(), 1, Bytes.size(), Stream_) != Bytes.size())
+        Failed_ = true;
     if (Failed_) return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path_);
     return TResult::Success();
 }
@@ -244,7 +253,8 @@ TResult TAtomicFile::Commit() {
         if (Ok) Err = errno;
         unlink(TempPath_.c_str());
         TempPath_.clear();
-        return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path_ + ": " + std::strerror(Err ? Err : EIO));
+        return TResult::Failure(TErrorCode::WriteFailed,
+                                "cannot write " + Path_ + ": " + std::strerror(Err ? Err : EIO));
     }
     TempPath_.clear();
     // Make the rename itself durable.

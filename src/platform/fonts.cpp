@@ -93,12 +93,12 @@ struct TFaceAlias {
     const char* Installed;
 };
 constexpr TFaceAlias FaceAliases[] = {
-    {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},
-    {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
+    {"ＭＳ ゴシック", "IPAGothic"},     {"MS Gothic", "IPAGothic"},
+    {"ＭＳ Ｐゴシック", "IPAPGothic"},  {"MS PGothic", "IPAPGothic"},
     {"ＭＳ ＵＩ Gothic", "IPAPGothic"}, {"MS UI Gothic", "IPAPGothic"},
-    {"ＭＳ 明朝", "IPAMincho"},       {"MS Mincho", "IPAMincho"},
-    {"ＭＳ Ｐ明朝", "IPAPMincho"},     {"MS PMincho", "IPAPMincho"},
-    {"メイリオ", "IPAPGothic"},       {"Meiryo", "IPAPGothic"},
+    {"ＭＳ 明朝", "IPAMincho"},         {"MS Mincho", "IPAMincho"},
+    {"ＭＳ Ｐ明朝", "IPAPMincho"},      {"MS PMincho", "IPAPMincho"},
+    {"メイリオ", "IPAPGothic"},         {"Meiryo", "IPAPGothic"},
 };
 constexpr const char* DefaultFamily = "IPAGothic";
 
@@ -106,7 +106,7 @@ struct TFontSystem {
     FT_Library Library = nullptr;
     bool FontconfigReady = false;
     std::map<std::string, std::unique_ptr<TFontFace>> FacesByFile; // "path#index#b#i"
-    std::map<std::string, TFontFace*> FacesByRequest;               // "name#b#i"
+    std::map<std::string, TFontFace*> FacesByRequest;              // "name#b#i"
     std::map<std::string, std::unique_ptr<TFontInstance>> Instances;
 
     TFontSystem() {
@@ -162,7 +162,8 @@ bool MatchFamily(const std::string& Family, bool Bold, bool Italic, TMatch& Out)
         FcPatternGetInteger(Match, FC_INDEX, 0, &Out.Index);
         FcChar8* Name = nullptr;
         for (int I = 0; FcPatternGetString(Match, FC_FAMILY, I, &Name) == FcResultMatch; ++I)
-            if (SameTextAscii(reinterpret_cast<const char*>(Name), Family)) Out.FamilyMatched = true;
+            if (SameTextAscii(reinterpret_cast<const char*>(Name), Family))
+                Out.FamilyMatched = true;
     }
     FcPatternDestroy(Match);
     return Ok;
@@ -319,7 +320,9 @@ bool FontExists(std::string_view SjisName) {
            Match.FamilyMatched;
 }
 
-void ClearFontCache() { System().Instances.clear(); }
+void ClearFontCache() {
+    System().Instances.clear();
+}
 
 // [SECTION] Measuring and drawing ------------------------------------------------------
 
@@ -338,8 +341,8 @@ int MeasureText(TFontInstance& Font, std::string_view Sjis) {
 }
 
 void DrawTextGlyphs(TFontInstance& Font, std::string_view Sjis, int X, int BaselineY,
-                    TPlaneView<uint32_t>* Colour, uint32_t ColourWord,
-                    TPlaneView<uint8_t>* Mask, uint8_t MaskByte) {
+                    TPlaneView<uint32_t>* Colour, uint32_t ColourWord, TPlaneView<uint8_t>* Mask,
+                    uint8_t MaskByte) {
     int Pen = X;
     uint32_t Previous = 0;
     for (size_t Pos = 0; Pos < Sjis.size();) {
@@ -364,7 +367,8 @@ void DrawTextGlyphs(TFontInstance& Font, std::string_view Sjis, int X, int Basel
                 }
                 int Y = Top + S.Y;
                 if (Y < 0 || Y >= Plane->Height) continue;
-                int X0 = std::max(Left + S.X, 0), X1 = std::min(Left + S.X + S.Length, Plane->Width);
+                int X0 = std::max(Left + S.X, 0),
+                    X1 = std::min(Left + S.X + S.Length, Plane->Width);
                 if (X0 < X1) std::fill_n(Plane->Pixels + Y * Plane->Pitch + X0, X1 - X0, Value);
             }
         };

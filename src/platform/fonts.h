@@ -37,13 +37,13 @@ struct TGlyphSpan {
 // One rasterised glyph: a binary bitmap kept as spans of set pixels (drawing fills
 // spans, with no test per pixel), placed relative to the pen on the baseline.
 struct TGlyph {
-    uint32_t Index = 0;      // glyph index in the face, for kerning
-    int32_t Advance = 0;     // pixels
-    int16_t Left = 0;        // bitmap's left edge relative to the pen
-    int16_t Top = 0;         // bitmap's top row above the baseline
+    uint32_t Index = 0;  // glyph index in the face, for kerning
+    int32_t Advance = 0; // pixels
+    int16_t Left = 0;    // bitmap's left edge relative to the pen
+    int16_t Top = 0;     // bitmap's top row above the baseline
     uint16_t Width = 0;
     uint16_t Rows = 0;
-    uint32_t FirstSpan = 0;  // into the instance's span store
+    uint32_t FirstSpan = 0; // into the instance's span store
     uint32_t SpanCount = 0;
 };
 
@@ -114,8 +114,7 @@ uint32_t SjisCharToUnicode(std::string_view Text, size_t Pos, size_t Length);
 int MeasureText(TFontInstance& Font, std::string_view Sjis);
 
 // A destination for drawn text: rows of 32-bit words or bytes with a pitch in elements.
-template <typename T>
-struct TPlaneView {
+template <typename T> struct TPlaneView {
     T* Pixels = nullptr;
     int Width = 0;
     int Height = 0;
@@ -126,7 +125,7 @@ struct TPlaneView {
 // pixel of `Colour` (may be null) to `ColourWord` and of `Mask` (may be null) to
 // `MaskByte`. Clipped to each plane.
 void DrawTextGlyphs(TFontInstance& Font, std::string_view Sjis, int X, int BaselineY,
-                    TPlaneView<uint32_t>* Colour, uint32_t ColourWord,
-                    TPlaneView<uint8_t>* Mask, uint8_t MaskByte);
+                    TPlaneView<uint32_t>* Colour, uint32_t ColourWord, TPlaneView<uint8_t>* Mask,
+                    uint8_t MaskByte);
 
 } // namespace narvo

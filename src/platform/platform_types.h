@@ -72,11 +72,11 @@ std::vector<TDialogResult> DialogButtonList(TDialogButtons Buttons);
 // Local calendar time, as the original platform's date and time services gave it.
 struct TLocalTime {
     int Year = 0;
-    int Month = 0;     // 1..12
-    int Day = 0;       // 1..31
-    int Hour = 0;      // 0..23
-    int Minute = 0;    // 0..59
-    int Second = 0;    // 0..59
+    int Month = 0;  // 1..12
+    int Day = 0;    // 1..31
+    int Hour = 0;   // 0..23
+    int Minute = 0; // 0..59
+    int Second = 0; // 0..59
     int Millisecond = 0;
     int DayOfWeek = 0; // 0 = Sunday
 };

@@ -31,7 +31,9 @@ void TTimerList::SetInterval(TTimerId Id, uint32_t IntervalMs, uint64_t Now) {
     if (Timer.Enabled) Timer.Due = Now + (IntervalMs ? IntervalMs : 1);
 }
 
-bool TTimerList::Enabled(TTimerId Id) const { return Get(Id).Enabled; }
+bool TTimerList::Enabled(TTimerId Id) const {
+    return Get(Id).Enabled;
+}
 
 std::optional<uint64_t> TTimerList::NextDue() const {
     std::optional<uint64_t> Next;

@@ -16,7 +16,8 @@ class TScreenControl;
 
 class TSaveSystem {
 public:
-    TSaveSystem(TNarvoAccessControl& AccessControl, TScreenControl& ScreenControl, TMusicCtrl& MusicCtrl);
+    TSaveSystem(TNarvoAccessControl& AccessControl, TScreenControl& ScreenControl,
+                TMusicCtrl& MusicCtrl);
     TSaveSystem(const TSaveSystem&) = delete;
     TSaveSystem& operator=(const TSaveSystem&) = delete;
 

@@ -12,5 +12,5 @@ namespace narvo {
 
 } // namespace narvo
 
-#define NARVO_CHECK(Condition)                                                             \
+#define NARVO_CHECK(Condition)                                                                     \
     (static_cast<bool>(Condition) ? void(0) : ::narvo::CheckFailed(#Condition, __FILE__, __LINE__))

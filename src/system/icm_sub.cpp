@@ -6,7 +6,9 @@ namespace narvo {
 
 namespace {
 
-constexpr char AsciiLower(char C) { return (C >= 'A' && C <= 'Z') ? char(C + 32) : C; }
+constexpr char AsciiLower(char C) {
+    return (C >= 'A' && C <= 'Z') ? char(C + 32) : C;
+}
 
 } // namespace
 
@@ -30,7 +32,8 @@ int32_t TextToInt(std::string_view Text, int32_t Default) {
     if (I < Text.size() && (Text[I] == '$' || Text[I] == 'x' || Text[I] == 'X')) {
         Base = 16;
         ++I;
-    } else if (I + 1 < Text.size() && Text[I] == '0' && (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
+    } else if (I + 1 < Text.size() && Text[I] == '0' &&
+               (Text[I + 1] == 'x' || Text[I + 1] == 'X')) {
         Base = 16;
         I += 2;
     }
@@ -41,7 +44,8 @@ int32_t TextToInt(std::string_view Text, int32_t Default) {
     constexpr int64_t Limit = 0x100000000LL;
     int64_t Magnitude = 0;
     for (; I < Text.size(); ++I) {
-        int Digit = Base == 16 ? HexDigit(Text[I]) : (Text[I] >= '0' && Text[I] <= '9' ? Text[I] - '0' : -1);
+        int Digit = Base == 16 ? HexDigit(Text[I])
+                               : (Text[I] >= '0' && Text[I] <= '9' ? Text[I] - '0' : -1);
         if (Digit < 0) return Default;
         Magnitude = Magnitude * Base + Digit;
         if (Magnitude >= Limit) return Default;
@@ -153,7 +157,8 @@ TStringList TextToStringList(std::string_view Text) {
             break;
         }
         List.emplace_back(Text.substr(Start, End - Start));
-        Start = End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
+        Start =
+            End + ((Text[End] == '\r' && End + 1 < Text.size() && Text[End + 1] == '\n') ? 2 : 1);
     }
     return List;
 }

@@ -76,9 +76,7 @@ constexpr bool IsSjisLeadByte(unsigned char Byte) {
 // Length in bytes of the character starting at `Pos`: 2 for a lead byte followed by
 // another byte, otherwise 1 (a lead byte at the very end stands alone).
 inline size_t SjisCharLength(std::string_view Text, size_t Pos) {
-    return (IsSjisLeadByte(static_cast<unsigned char>(Text[Pos])) && Pos + 1 < Text.size())
-               ? 2
-               : 1;
+    return (IsSjisLeadByte(static_cast<unsigned char>(Text[Pos])) && Pos + 1 < Text.size()) ? 2 : 1;
 }
 
 // The longest prefix of `Text` of at most `MaxBytes` bytes that does not end inside a

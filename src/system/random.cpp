@@ -24,8 +24,9 @@ int32_t TRandom::Next() {
 int32_t TRandom::Below(int32_t Range) {
     if (Range <= 0) return 0;
     // Multiply-shift keeps the result unbiased enough for effects and dice.
-    return static_cast<int32_t>((static_cast<uint64_t>(static_cast<uint32_t>(Next())) *
-                                 static_cast<uint64_t>(Range)) >> 31);
+    return static_cast<int32_t>(
+        (static_cast<uint64_t>(static_cast<uint32_t>(Next())) * static_cast<uint64_t>(Range)) >>
+        31);
 }
 
 } // namespace narvo

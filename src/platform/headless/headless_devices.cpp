@@ -12,7 +12,8 @@ class THeadlessMediaPlayer final : public IMediaPlayer {
 public:
     TResult Open(const std::string& Path) override {
         Close();
-        if (!FileExists(Path)) return TResult::Failure(TErrorCode::NotFound, "no such file: " + Path);
+        if (!FileExists(Path))
+            return TResult::Failure(TErrorCode::NotFound, "no such file: " + Path);
         Open_ = true;
         return TResult::Success();
     }
@@ -50,13 +51,17 @@ const TDisplayMode* THeadlessDisplay::Find(int Width, int Height) const {
     return nullptr;
 }
 
-TResultOr<TDisplayMode> THeadlessDisplay::CurrentMode() { return Current_; }
+TResultOr<TDisplayMode> THeadlessDisplay::CurrentMode() {
+    return Current_;
+}
 
 TResult THeadlessDisplay::TestMode(int Width, int Height) {
-    if (RefuseChanges_) return TResult::Failure(TErrorCode::Refused, "the display refuses mode changes");
+    if (RefuseChanges_)
+        return TResult::Failure(TErrorCode::Refused, "the display refuses mode changes");
     if (!Find(Width, Height))
-        return TResult::Failure(TErrorCode::Unsupported, "the display has no mode " + std::to_string(Width) +
-                                                             "x" + std::to_string(Height));
+        return TResult::Failure(TErrorCode::Unsupported, "the display has no mode " +
+                                                             std::to_string(Width) + "x" +
+                                                             std::to_string(Height));
     return TResult::Success();
 }
 

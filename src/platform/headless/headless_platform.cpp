@@ -131,7 +131,8 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
 
     bool PaintPending() const {
         if (Main.PaintPending) return true;
-        return std::any_of(Tools.begin(), Tools.end(), [](const THeadlessWindow* W) { return W->PaintPending; });
+        return std::any_of(Tools.begin(), Tools.end(),
+                           [](const THeadlessWindow* W) { return W->PaintPending; });
     }
 
     // Script input goes to the main window, as a reader's mouse and keyboard would.
@@ -257,7 +258,9 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     TTimerId CreateTimer(uint32_t IntervalMs, std::function<void()> OnTimer) override {
         return Timers.Create(IntervalMs, std::move(OnTimer));
     }
-    void SetTimerEnabled(TTimerId Id, bool Enabled) override { Timers.SetEnabled(Id, Enabled, Elapsed); }
+    void SetTimerEnabled(TTimerId Id, bool Enabled) override {
+        Timers.SetEnabled(Id, Enabled, Elapsed);
+    }
     void SetTimerInterval(TTimerId Id, uint32_t IntervalMs) override {
         Timers.SetInterval(Id, IntervalMs, Elapsed);
     }
@@ -328,7 +331,9 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     }
 
     // IClock
-    uint32_t TickCount() const override { return static_cast<uint32_t>(Options.StartTick + Elapsed); }
+    uint32_t TickCount() const override {
+        return static_cast<uint32_t>(Options.StartTick + Elapsed);
+    }
     TLocalTime Now() const override {
         std::tm Start{};
         Start.tm_year = Options.StartTime.Year - 1900;
@@ -343,7 +348,7 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
         std::time_t Seconds = timegm(&Start) + std::time_t(Ms / 1000);
         std::tm Out{};
         gmtime_r(&Seconds, &Out);
-        return TLocalTime{Out.tm_year + 1900, Out.tm_mon + 1, Out.tm_mday, Out.tm_hour,
+        return TLocalTime{Out.tm_year + 1900, Out.tm_mon + 1, Out.tm_mday,    Out.tm_hour,
                           Out.tm_min,         Out.tm_sec,     int(Ms % 1000), Out.tm_wday};
     }
     void Sleep(uint32_t Ms) override { Elapsed += Ms; }
@@ -353,15 +358,28 @@ THeadlessPlatform::THeadlessPlatform(THeadlessOptions Options)
     : Impl_(std::make_unique<TImpl>(std::move(Options))) {}
 THeadlessPlatform::~THeadlessPlatform() = default;
 
-IApplication& THeadlessPlatform::App() { return *Impl_; }
-IWindow& THeadlessPlatform::Window() { return Impl_->Main; }
-IDialogs& THeadlessPlatform::Dialogs() { return *Impl_; }
-IClock& THeadlessPlatform::Clock() { return *Impl_; }
-IMedia& THeadlessPlatform::Media() { return Impl_->Media; }
-IDisplay& THeadlessPlatform::Display() { return Impl_->Display; }
+IApplication& THeadlessPlatform::App() {
+    return *Impl_;
+}
+IWindow& THeadlessPlatform::Window() {
+    return Impl_->Main;
+}
+IDialogs& THeadlessPlatform::Dialogs() {
+    return *Impl_;
+}
+IClock& THeadlessPlatform::Clock() {
+    return *Impl_;
+}
+IMedia& THeadlessPlatform::Media() {
+    return Impl_->Media;
+}
+IDisplay& THeadlessPlatform::Display() {
+    return Impl_->Display;
+}
 
 TResultOr<std::unique_ptr<IWindow>> THeadlessPlatform::CreateToolWindow(int Width, int Height) {
-    if (Width <= 0 || Height <= 0) return TResult::Failure(TErrorCode::Refused, "a window needs a size");
+    if (Width <= 0 || Height <= 0)
+        return TResult::Failure(TErrorCode::Refused, "a window needs a size");
     auto Tool = std::make_unique<THeadlessWindow>(Width, Height);
     Impl_->Tools.push_back(Tool.get());
     TImpl* Impl = Impl_.get();
@@ -380,16 +398,24 @@ void THeadlessPlatform::SetScript(std::vector<TScriptEvent> Events) {
     }
 }
 
-uint64_t THeadlessPlatform::Elapsed() const { return Impl_->Elapsed; }
-THeadlessPlatform::TStopReason THeadlessPlatform::StopReason() const { return Impl_->Stop; }
-const std::vector<TDialogRecord>& THeadlessPlatform::DialogLog() const { return Impl_->Log; }
+uint64_t THeadlessPlatform::Elapsed() const {
+    return Impl_->Elapsed;
+}
+THeadlessPlatform::TStopReason THeadlessPlatform::StopReason() const {
+    return Impl_->Stop;
+}
+const std::vector<TDialogRecord>& THeadlessPlatform::DialogLog() const {
+    return Impl_->Log;
+}
 void THeadlessPlatform::SetDialogListener(std::function<void(const TDialogRecord&)> Listener) {
     Impl_->DialogListener = std::move(Listener);
 }
 void THeadlessPlatform::SetShotHandler(std::function<void(const std::string&)> Handler) {
     Impl_->ShotHandler = std::move(Handler);
 }
-int THeadlessPlatform::PresentCount() const { return Impl_->Main.Presented; }
+int THeadlessPlatform::PresentCount() const {
+    return Impl_->Main.Presented;
+}
 void THeadlessPlatform::SetPresentListener(std::function<void(const TPicture&)> Listener) {
     Impl_->PresentListener = std::move(Listener);
 }

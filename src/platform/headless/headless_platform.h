@@ -37,8 +37,10 @@ struct THeadlessOptions {
     // otherwise the first button.
     std::optional<TDialogResult> DefaultAnswer;
     // What the display offers; the first is the user's own mode.
-    std::vector<TDisplayMode> DisplayModes{{1920, 1080, 32, 60}, {1280, 1024, 32, 60},
-                                           {1024, 768, 32, 60},  {800, 600, 32, 60},
+    std::vector<TDisplayMode> DisplayModes{{1920, 1080, 32, 60},
+                                           {1280, 1024, 32, 60},
+                                           {1024, 768, 32, 60},
+                                           {800, 600, 32, 60},
                                            {640, 480, 32, 60}};
     // A display that refuses every change of mode.
     bool RefuseDisplayChange = false;

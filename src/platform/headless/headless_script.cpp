@@ -14,10 +14,10 @@ std::optional<int> KeyCodeFromName(std::string_view Name) {
         int Code;
     };
     static const TNamedKey Named[] = {
-        {"space", Keys::Space}, {"enter", Keys::Enter},   {"return", Keys::Enter},
-        {"escape", Keys::Escape}, {"esc", Keys::Escape},  {"tab", Keys::Tab},
-        {"backspace", Keys::Back}, {"left", Keys::Left},  {"up", Keys::Up},
-        {"right", Keys::Right},   {"down", Keys::Down},   {"shift", Keys::Shift},
+        {"space", Keys::Space},     {"enter", Keys::Enter},  {"return", Keys::Enter},
+        {"escape", Keys::Escape},   {"esc", Keys::Escape},   {"tab", Keys::Tab},
+        {"backspace", Keys::Back},  {"left", Keys::Left},    {"up", Keys::Up},
+        {"right", Keys::Right},     {"down", Keys::Down},    {"shift", Keys::Shift},
         {"control", Keys::Control}, {"ctrl", Keys::Control},
     };
     for (const TNamedKey& Key : Named)
@@ -29,7 +29,8 @@ std::optional<int> KeyCodeFromName(std::string_view Name) {
     }
     int Code = 0;
     auto [Ptr, Ec] = std::from_chars(Name.data(), Name.data() + Name.size(), Code);
-    if (Ec == std::errc() && Ptr == Name.data() + Name.size() && Code > 0 && Code < 256) return Code;
+    if (Ec == std::errc() && Ptr == Name.data() + Name.size() && Code > 0 && Code < 256)
+        return Code;
     return std::nullopt;
 }
 
@@ -42,7 +43,9 @@ std::optional<TDialogResult> AnswerFromName(std::string_view Name) {
     return std::nullopt;
 }
 
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+bool IsBlank(char C) {
+    return C == ' ' || C == '\t';
+}
 
 // The line up to its comment: a "#" at the start of the line or after a blank. A "#"
 // inside a word stays, since it is the message line break in input texts and may be
@@ -137,7 +140,8 @@ TResultOr<std::vector<TScriptEvent>> ParseInputScript(std::string_view Utf8Text)
         TScriptEvent Event;
         std::string Why;
         if (!ParseEvent(Line, Event, Why))
-            return TResult::Failure(TErrorCode::Damaged, "script line " + std::to_string(LineNo) + ": " + Why);
+            return TResult::Failure(TErrorCode::Damaged,
+                                    "script line " + std::to_string(LineNo) + ": " + Why);
         Events.push_back(std::move(Event));
     }
     std::stable_sort(Events.begin(), Events.end(),

@@ -43,19 +43,25 @@ TSdlMedia::~TSdlMedia() {
     if (AudioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-std::unique_ptr<IMediaPlayer> TSdlMedia::CreatePlayer() { return std::make_unique<TSdlMediaPlayer>(); }
+std::unique_ptr<IMediaPlayer> TSdlMedia::CreatePlayer() {
+    return std::make_unique<TSdlMediaPlayer>();
+}
 
-TSdlDisplay::~TSdlDisplay() { (void)RestoreMode(); }
+TSdlDisplay::~TSdlDisplay() {
+    (void)RestoreMode();
+}
 
 TResultOr<TDisplayMode> TSdlDisplay::CurrentMode() {
     SDL_DisplayMode Mode;
-    if (SDL_GetCurrentDisplayMode(0, &Mode) != 0) return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+    if (SDL_GetCurrentDisplayMode(0, &Mode) != 0)
+        return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
     return ModeFromSdl(Mode);
 }
 
 TResultOr<SDL_DisplayMode> TSdlDisplay::FindMode(int Width, int Height) const {
     SDL_DisplayMode Current;
-    if (SDL_GetCurrentDisplayMode(0, &Current) != 0) return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+    if (SDL_GetCurrentDisplayMode(0, &Current) != 0)
+        return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
     std::optional<SDL_DisplayMode> Found;
     int Count = SDL_GetNumDisplayModes(0);
     for (int I = 0; I < Count; ++I) {
@@ -66,17 +72,21 @@ TResultOr<SDL_DisplayMode> TSdlDisplay::FindMode(int Width, int Height) const {
         if (!Found || Mode.refresh_rate == Current.refresh_rate) Found = Mode;
     }
     if (!Found)
-        return TResult::Failure(TErrorCode::Unsupported, "the display has no mode " + std::to_string(Width) + "x" +
+        return TResult::Failure(TErrorCode::Unsupported, "the display has no mode " +
+                                                             std::to_string(Width) + "x" +
                                                              std::to_string(Height));
     return *Found;
 }
 
-TResult TSdlDisplay::TestMode(int Width, int Height) { return FindMode(Width, Height).Error(); }
+TResult TSdlDisplay::TestMode(int Width, int Height) {
+    return FindMode(Width, Height).Error();
+}
 
 TResult TSdlDisplay::ChangeMode(int Width, int Height) {
     TResultOr<SDL_DisplayMode> Mode = FindMode(Width, Height);
     if (!Mode) return Mode.Error();
-    if (SDL_SetWindowDisplayMode(Window_, &*Mode) != 0 || SDL_SetWindowFullscreen(Window_, SDL_WINDOW_FULLSCREEN) != 0)
+    if (SDL_SetWindowDisplayMode(Window_, &*Mode) != 0 ||
+        SDL_SetWindowFullscreen(Window_, SDL_WINDOW_FULLSCREEN) != 0)
         return TResult::Failure(TErrorCode::Refused, SDL_GetError());
     Changed_ = true;
     return TResult::Success();
@@ -85,7 +95,8 @@ TResult TSdlDisplay::ChangeMode(int Width, int Height) {
 TResult TSdlDisplay::RestoreMode() {
     if (!Changed_) return TResult::Success();
     Changed_ = false;
-    if (SDL_SetWindowFullscreen(Window_, 0) != 0) return TResult::Failure(TErrorCode::Failed, SDL_GetError());
+    if (SDL_SetWindowFullscreen(Window_, 0) != 0)
+        return TResult::Failure(TErrorCode::Failed, SDL_GetError());
     return TResult::Success();
 }
 

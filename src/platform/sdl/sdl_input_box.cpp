@@ -47,7 +47,9 @@ void Text(TPicture& Back, TFontInstance& Font, const std::string& Utf8, TRect Cl
     DrawTextGlyphs(Font, Utf8ToSjis(Utf8), X, Baseline, &View, Colour, nullptr, 0);
 }
 
-int Width(TFontInstance& Font, const std::string& Utf8) { return MeasureText(Font, Utf8ToSjis(Utf8)); }
+int Width(TFontInstance& Font, const std::string& Utf8) {
+    return MeasureText(Font, Utf8ToSjis(Utf8));
+}
 
 struct TLayout {
     TRect Box, Caption, Prompt, Field, Ok, Cancel;
@@ -96,7 +98,8 @@ void Draw(const TPicture& Saved, TPicture& Back, TFontInstance& Font, TFontInsta
     Text(Back, Font, Entered, Inside, Shift, TextColour);
     if (!Composing.empty()) {
         Text(Back, Font, Composing, Inside, Shift + EnteredWidth, CompositionColour);
-        Fill(Back, {Inside.X + Shift + EnteredWidth, Inside.Y + Inside.H - 3, Width(Font, Composing), 1},
+        Fill(Back,
+             {Inside.X + Shift + EnteredWidth, Inside.Y + Inside.H - 3, Width(Font, Composing), 1},
              CompositionColour);
     }
     Fill(Back, {Inside.X + Shift + CaretX, Inside.Y + 2, 1, Inside.H - 4}, TextColour);
@@ -113,8 +116,9 @@ void DropLastCharacter(std::string& Utf8) {
 
 } // namespace
 
-std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host, std::string_view SjisCaption,
-                                          std::string_view SjisPrompt, std::string_view SjisProposed) {
+std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
+                                          std::string_view SjisCaption, std::string_view SjisPrompt,
+                                          std::string_view SjisProposed) {
     TPicture& Back = *Host.Back;
     const TPicture Saved = Back;
     TFontInstance& Font = FindFontInstance(TFont{"", 10, 0, false, false});
@@ -186,9 +190,7 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host, std::str
             SDL_PushEvent(&Event);
             Done = true;
             break;
-        case SDL_WINDOWEVENT:
-            Dirty = true;
-            break;
+        case SDL_WINDOWEVENT: Dirty = true; break;
         default: break;
         }
     }

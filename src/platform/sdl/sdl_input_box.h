@@ -16,13 +16,14 @@ namespace narvo {
 
 struct TSdlInputBoxHost {
     SDL_Window* Window = nullptr;
-    TPicture* Back = nullptr;             // the client-sized frame to draw over
-    std::function<void()> Present;        // shows `Back`
-    std::function<void()> WhileWaiting;   // ticks timers while the box waits
+    TPicture* Back = nullptr;           // the client-sized frame to draw over
+    std::function<void()> Present;      // shows `Back`
+    std::function<void()> WhileWaiting; // ticks timers while the box waits
 };
 
 // The text entered (Shift-JIS), or nothing when cancelled or the window was closed.
-std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host, std::string_view SjisCaption,
-                                          std::string_view SjisPrompt, std::string_view SjisProposed);
+std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
+                                          std::string_view SjisCaption, std::string_view SjisPrompt,
+                                          std::string_view SjisProposed);
 
 } // namespace narvo

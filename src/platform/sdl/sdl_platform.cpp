@@ -25,9 +25,9 @@ TLocalTime SystemLocalTime() {
     clock_gettime(CLOCK_REALTIME, &Ts);
     std::tm Local{};
     localtime_r(&Ts.tv_sec, &Local);
-    return TLocalTime{Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday,
-                      Local.tm_hour,        Local.tm_min,     Local.tm_sec,
-                      int(Ts.tv_nsec / 1000000), Local.tm_wday};
+    return TLocalTime{
+        Local.tm_year + 1900, Local.tm_mon + 1,          Local.tm_mday, Local.tm_hour, Local.tm_min,
+        Local.tm_sec,         int(Ts.tv_nsec / 1000000), Local.tm_wday};
 }
 
 namespace {
@@ -81,7 +81,8 @@ public:
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
         VideoReady_ = true;
-        TResultOr<std::unique_ptr<TSdlWindow>> Created = TSdlWindow::Create(TSdlWindowKind::Main, 640, 480);
+        TResultOr<std::unique_ptr<TSdlWindow>> Created =
+            TSdlWindow::Create(TSdlWindowKind::Main, 640, 480);
         if (!Created) return Created.Error();
         Main_ = std::move(Created).TakeValue();
         Display_ = std::make_unique<TSdlDisplay>(Main_->Handle());
@@ -104,7 +105,8 @@ public:
     IDisplay& Display() override { return *Display_; }
 
     TResultOr<std::unique_ptr<IWindow>> CreateToolWindow(int Width, int Height) override {
-        TResultOr<std::unique_ptr<TSdlWindow>> Created = TSdlWindow::Create(TSdlWindowKind::Tool, Width, Height);
+        TResultOr<std::unique_ptr<TSdlWindow>> Created =
+            TSdlWindow::Create(TSdlWindowKind::Tool, Width, Height);
         if (!Created) return Created.Error();
         std::unique_ptr<TSdlWindow> Tool = std::move(Created).TakeValue();
         Tools_.push_back(Tool.get());
@@ -134,7 +136,8 @@ public:
         if (!Terminated_) Main_->DeliverPaint();
         std::vector<TSdlWindow*> ToolsNow = Tools_;
         for (TSdlWindow* Tool : ToolsNow)
-            if (!Terminated_ && std::find(Tools_.begin(), Tools_.end(), Tool) != Tools_.end()) Tool->DeliverPaint();
+            if (!Terminated_ && std::find(Tools_.begin(), Tools_.end(), Tool) != Tools_.end())
+                Tool->DeliverPaint();
     }
 
     bool WaitUntilTick(uint32_t DueTick) override {
@@ -154,7 +157,9 @@ public:
     TTimerId CreateTimer(uint32_t IntervalMs, std::function<void()> OnTimer) override {
         return Timers_.Create(IntervalMs, std::move(OnTimer));
     }
-    void SetTimerEnabled(TTimerId Id, bool Enabled) override { Timers_.SetEnabled(Id, Enabled, MonotonicMs()); }
+    void SetTimerEnabled(TTimerId Id, bool Enabled) override {
+        Timers_.SetEnabled(Id, Enabled, MonotonicMs());
+    }
     void SetTimerInterval(TTimerId Id, uint32_t IntervalMs) override {
         Timers_.SetInterval(Id, IntervalMs, MonotonicMs());
     }
@@ -173,16 +178,13 @@ public:
             ButtonData.push_back({Flags, int(I), Labels[int(List[I])]});
         }
         std::string Text = SjisToUtf8(SjisText);
-        std::string Caption = SjisToUtf8(SjisCaption.empty() ? std::string_view(Title_) : SjisCaption);
+        std::string Caption =
+            SjisToUtf8(SjisCaption.empty() ? std::string_view(Title_) : SjisCaption);
         Uint32 Flags = Kind == TDialogKind::Error     ? SDL_MESSAGEBOX_ERROR
                        : Kind == TDialogKind::Warning ? SDL_MESSAGEBOX_WARNING
                                                       : SDL_MESSAGEBOX_INFORMATION;
-        SDL_MessageBoxData Data{Flags,
-                                Main_->Handle(),
-                                Caption.c_str(),
-                                Text.c_str(),
-                                int(ButtonData.size()),
-                                ButtonData.data(),
+        SDL_MessageBoxData Data{Flags,        Main_->Handle(),        Caption.c_str(),
+                                Text.c_str(), int(ButtonData.size()), ButtonData.data(),
                                 nullptr};
         int Pressed = -1;
         if (SDL_ShowMessageBox(&Data, &Pressed) != 0 || Pressed < 0) Pressed = int(List.size()) - 1;
@@ -198,7 +200,8 @@ public:
         Host.Back = &Main_->BackBuffer();
         Host.Present = [this] { Main_->Present(); };
         Host.WhileWaiting = [this] { Timers_.FireDue(MonotonicMs()); };
-        std::optional<std::string> Result = RunSdlInputBox(Host, SjisCaption, SjisPrompt, SjisProposed);
+        std::optional<std::string> Result =
+            RunSdlInputBox(Host, SjisCaption, SjisPrompt, SjisProposed);
         // Input that arrived while the box was up belongs to the box, not the player.
         SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
         return Result;
@@ -213,7 +216,8 @@ public:
 private:
     bool PaintPending() const {
         if (Main_->PaintPending()) return true;
-        return std::any_of(Tools_.begin(), Tools_.end(), [](const TSdlWindow* W) { return W->PaintPending(); });
+        return std::any_of(Tools_.begin(), Tools_.end(),
+                           [](const TSdlWindow* W) { return W->PaintPending(); });
     }
 
     // Sleeps in the event queue until an event arrives, the next timer is due or

@@ -4,17 +4,21 @@
 
 namespace narvo {
 
-TResultOr<std::unique_ptr<TSdlWindow>> TSdlWindow::Create(TSdlWindowKind Kind, int Width, int Height) {
-    if (Width <= 0 || Height <= 0) return TResult::Failure(TErrorCode::Refused, "a window needs a size");
+TResultOr<std::unique_ptr<TSdlWindow>> TSdlWindow::Create(TSdlWindowKind Kind, int Width,
+                                                          int Height) {
+    if (Width <= 0 || Height <= 0)
+        return TResult::Failure(TErrorCode::Refused, "a window needs a size");
     std::unique_ptr<TSdlWindow> W(new TSdlWindow(Kind, Width, Height));
     Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (Kind == TSdlWindowKind::Tool) Flags |= SDL_WINDOW_UTILITY;
-    W->Window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
+    W->Window_ =
+        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width, Height, Flags);
     if (!W->Window_) return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
     W->Id_ = SDL_GetWindowID(W->Window_);
     W->Renderer_ = SDL_CreateRenderer(W->Window_, -1, SDL_RENDERER_ACCELERATED);
     if (!W->Renderer_) W->Renderer_ = SDL_CreateRenderer(W->Window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!W->Renderer_ || !W->CreateTexture()) return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+    if (!W->Renderer_ || !W->CreateTexture())
+        return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
     W->HandCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
     return W;
 }
@@ -29,8 +33,8 @@ TSdlWindow::~TSdlWindow() {
 
 bool TSdlWindow::CreateTexture() {
     if (Texture_) SDL_DestroyTexture(Texture_);
-    Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, Back_.Width,
-                                 Back_.Height);
+    Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 Back_.Width, Back_.Height);
     // Scale the frame to the window with its aspect kept (high-DPI, full screen).
     SDL_RenderSetLogicalSize(Renderer_, Back_.Width, Back_.Height);
     return Texture_ != nullptr;
@@ -75,9 +79,13 @@ void TSdlWindow::Show() {
     PaintPending_ = true;
 }
 
-void TSdlWindow::Hide() { SDL_HideWindow(Window_); }
+void TSdlWindow::Hide() {
+    SDL_HideWindow(Window_);
+}
 
-bool TSdlWindow::Visible() const { return (SDL_GetWindowFlags(Window_) & SDL_WINDOW_SHOWN) != 0; }
+bool TSdlWindow::Visible() const {
+    return (SDL_GetWindowFlags(Window_) & SDL_WINDOW_SHOWN) != 0;
+}
 
 void TSdlWindow::Present() {
     SDL_UpdateTexture(Texture_, nullptr, Back_.Pixels.data(), Back_.Width * 4);
@@ -90,13 +98,14 @@ void TSdlWindow::Present() {
 TPicture TSdlWindow::ReadFrame() {
     // Read back what the renderer shows, at the logical size of the client area.
     TPicture Frame(Back_.Width, Back_.Height);
-    SDL_Texture* Target = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                            Back_.Width, Back_.Height);
+    SDL_Texture* Target = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, Back_.Width, Back_.Height);
     if (!Target) return Frame;
     SDL_SetRenderTarget(Renderer_, Target);
     SDL_RenderSetLogicalSize(Renderer_, 0, 0);
     SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
-    SDL_RenderReadPixels(Renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, Frame.Pixels.data(), Frame.Width * 4);
+    SDL_RenderReadPixels(Renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, Frame.Pixels.data(),
+                         Frame.Width * 4);
     SDL_SetRenderTarget(Renderer_, nullptr);
     SDL_RenderSetLogicalSize(Renderer_, Back_.Width, Back_.Height);
     SDL_DestroyTexture(Target);
@@ -112,7 +121,9 @@ void TSdlWindow::SetStayOnTop(bool StayOnTop) {
     SDL_SetWindowAlwaysOnTop(Window_, StayOnTop ? SDL_TRUE : SDL_FALSE);
 }
 
-void TSdlWindow::SetPosition(int L, int T) { SDL_SetWindowPosition(Window_, L, T); }
+void TSdlWindow::SetPosition(int L, int T) {
+    SDL_SetWindowPosition(Window_, L, T);
+}
 
 int TSdlWindow::Left() const {
     int X = 0, Y = 0;

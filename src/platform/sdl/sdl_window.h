@@ -15,7 +15,8 @@ class TSdlWindow final : public IWindow {
 public:
     ~TSdlWindow() override;
     // A hidden window of the given client size, or why it could not be made.
-    static TResultOr<std::unique_ptr<TSdlWindow>> Create(TSdlWindowKind Kind, int Width, int Height);
+    static TResultOr<std::unique_ptr<TSdlWindow>> Create(TSdlWindowKind Kind, int Width,
+                                                         int Height);
 
     Uint32 Id() const { return Id_; }
     SDL_Window* Handle() const { return Window_; }
