@@ -11,8 +11,8 @@ packages=(
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho
     # the JPEG image plug-in
     libjpeg62-turbo-dev
-    # tests, benchmarks, fuzzing and the sanitizer build
-    libgtest-dev libbenchmark-dev libpixman-1-dev clang libclang-rt-14-dev
+    # tests, benchmarks, fuzzing, the sanitizer build and the format check
+    libgtest-dev libbenchmark-dev libpixman-1-dev clang libclang-rt-14-dev clang-format
     # the real-window test and the independent format checks
     xvfb xauth python3
 )
