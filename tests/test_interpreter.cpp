@@ -437,3 +437,23 @@ TEST(Interpreter, TheMainWindowOwnsItsObjectsAndADebugWindowOnlyInDebugMode) {
         EXPECT_EQ(Run.Trace.back(), "200 スタートブック/スタートページ 0 @rem");
     }
 }
+
+TEST(Interpreter, SystemWordsRunTheirActionAndAnUnknownWordEndsTheTick) {
+    bool Skipping = false;
+    TRunOptions Options;
+    Options.OnCommand = [&](TfrmMain& Main, int32_t Index) {
+        if (Index == 2) Skipping = Main.AccessControl->Process.MessageSkip != 0;
+    };
+    TRun Run = PlayScenario(Header() + StartPage("System.Command=Bogus\n@System\n"
+                                                 "System.Command=MessageSkip\n@System\n@rem\n"),
+                            Options);
+    ASSERT_EQ(Run.Dialogs.size(), 1u);
+    EXPECT_EQ(Run.Dialogs[0].Kind, TDialogKind::Plain);
+    EXPECT_EQ(Run.DialogText(0),
+              "debug: error report:\n不明なシステムコマンド「Bogus」が発行されました");
+    ASSERT_EQ(Run.Trace.size(), 4u);
+    EXPECT_EQ(Run.Trace[1], "200 スタートブック/スタートページ 0 @System");
+    EXPECT_EQ(Run.Trace[2], "400 スタートブック/スタートページ 1 @System"); // the next tick
+    EXPECT_EQ(Run.Trace[3], "400 スタートブック/スタートページ 2 @rem");
+    EXPECT_TRUE(Skipping);
+}

@@ -39,6 +39,7 @@ constexpr TCommandRow CommandTable[] = {
     {CommandCode::Call, &TfrmMain::Exec_Call, 0},
     {CommandCode::Return, &TfrmMain::Exec_Return, 0},
     {CommandCode::WindowShow, nullptr, 0},
+    {CommandCode::System, &TfrmMain::Exec_System, 0},
 };
 
 // The table by type code, built once.

@@ -77,6 +77,10 @@ public:
     uint8_t Exec_Return(TNarvoCommand& Command);
     uint8_t Exec_ValueCtrl(TNarvoCommand& Command);
     uint8_t Exec_StringCtrl(TNarvoCommand& Command);
+    uint8_t Exec_System(TNarvoCommand& Command);
+
+    // --- Words of "@System" (rtm_system.cpp); each takes "System.Volume" ------------------
+    void System_MessageSkip(int32_t Volume);
 
     TPlatform& Platform;
     TRandom Random;
