@@ -357,7 +357,7 @@ TEST(Headless, ToolWindowsPaintOnTheirOwnAndScriptInputReachesOnlyTheMainWindow)
 TEST(Headless, MediaPlayersCheckFilesAndVolumes) {
     THeadlessPlatform P;
     EXPECT_FALSE(P.Media().HasDevice());
-    std::unique_ptr<IMediaPlayer> Player = P.Media().CreatePlayer();
+    std::unique_ptr<IMediaPlayer> Player = P.Media().CreatePlayer(TMediaChannel::Sound);
     TResult Missing = Player->Open("/nonexistent/track.ogg");
     EXPECT_EQ(Missing.Code(), TErrorCode::NotFound);
     EXPECT_FALSE(Player->IsOpen());

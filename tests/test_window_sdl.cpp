@@ -156,10 +156,10 @@ TEST(SdlWindow, MediaAndDisplayServicesAnswer) {
     TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
     ASSERT_TRUE(Created) << Created.Error().Message();
     TPlatform& Platform = **Created;
-    // The players are not built on the mixer yet: they refuse files instead of
-    // pretending to play them.
-    std::unique_ptr<IMediaPlayer> Player = Platform.Media().CreatePlayer();
-    EXPECT_EQ(Player->Open("/nonexistent.ogg").Code(), TErrorCode::Unsupported);
+    // The media engine comes up with the window (silently without a device) and refuses
+    // a file that is not there.
+    std::unique_ptr<IMediaPlayer> Player = Platform.Media().CreatePlayer(TMediaChannel::Music);
+    EXPECT_EQ(Player->Open("/nonexistent.ogg").Code(), TErrorCode::NotFound);
     EXPECT_FALSE(Player->IsOpen());
     TResultOr<TDisplayMode> Mode = Platform.Display().CurrentMode();
     ASSERT_TRUE(Mode) << Mode.Error().Message();

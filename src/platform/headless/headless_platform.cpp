@@ -91,6 +91,7 @@ private:
 struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     explicit TImpl(THeadlessOptions Opts)
         : Options(std::move(Opts)), Main(Options.Width, Options.Height),
+          Media([this] { return Elapsed; }, Options.MediaDuration),
           Display(Options.DisplayModes, Options.RefuseDisplayChange) {
         Main.OnPresented = [this](const TPicture& Frame) {
             if (PresentListener) PresentListener(Frame);
@@ -126,6 +127,8 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     std::optional<uint64_t> NextEventTime() const {
         std::optional<uint64_t> Next = Timers.NextDue();
         if (!Input.empty() && (!Next || Input.front().Time < *Next)) Next = Input.front().Time;
+        if (std::optional<uint64_t> End = Media.NextEnd(); End && (!Next || *End < *Next))
+            Next = End;
         return Next;
     }
 
@@ -171,14 +174,15 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
         }
     }
 
-    // Delivers what is due at the current time: input in script order, then timers,
-    // then pending paints, as a message queue would.
+    // Delivers what is due at the current time: input in script order, the ends of
+    // media files, then timers, then pending paints, as a message queue would.
     void DeliverDue() {
         while (!IsTerminated && !Input.empty() && Input.front().Time <= Elapsed) {
             TScriptEvent Event = std::move(Input.front());
             Input.pop_front();
             Dispatch(Event);
         }
+        Media.DeliverEnds();
         if (!IsTerminated) Timers.FireDue(Elapsed);
         if (!IsTerminated) Main.DeliverPaint();
         // A paint handler may close a tool window: walk a copy of the list.
@@ -418,6 +422,9 @@ int THeadlessPlatform::PresentCount() const {
 }
 void THeadlessPlatform::SetPresentListener(std::function<void(const TPicture&)> Listener) {
     Impl_->PresentListener = std::move(Listener);
+}
+void THeadlessPlatform::SetMediaListener(std::function<void(const TMediaRecord&)> Listener) {
+    Impl_->Media.SetListener(std::move(Listener));
 }
 
 } // namespace narvo

@@ -5,6 +5,7 @@
 // with a fixed list of modes. Tests and replays run on it deterministically.
 #pragma once
 
+#include "platform/headless/headless_devices.h"
 #include "platform/headless/headless_script.h"
 #include "platform/platform.h"
 
@@ -44,6 +45,9 @@ struct THeadlessOptions {
                                            {640, 480, 32, 60}};
     // A display that refuses every change of mode.
     bool RefuseDisplayChange = false;
+    // How long each media file plays; without it no media file opens. The player's tools
+    // hand in the window engine's decoder, tests a table of their own.
+    TMediaDurationProbe MediaDuration;
 };
 
 class THeadlessPlatform final : public TPlatform {
@@ -76,6 +80,8 @@ public:
     int PresentCount() const;
     // Called with each frame the main window presents (effect previews write them out).
     void SetPresentListener(std::function<void(const TPicture&)> Listener);
+    // Called with every call a media player receives and every end of a file.
+    void SetMediaListener(std::function<void(const TMediaRecord&)> Listener);
 
     struct TImpl;
 

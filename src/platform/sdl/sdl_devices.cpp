@@ -6,46 +6,11 @@ namespace narvo {
 
 namespace {
 
-// Stands in for the players until music and sound are built on the mixer: it refuses
-// every file, so nothing ever counts as playing.
-class TSdlMediaPlayer final : public IMediaPlayer {
-public:
-    TResult Open(const std::string&) override {
-        return TResult::Failure(TErrorCode::Unsupported, "music and sound are not built yet");
-    }
-    void Close() override {}
-    bool IsOpen() const override { return false; }
-    void Run() override {}
-    void Stop() override {}
-    void SetPosition(double) override {}
-    bool IsComplete() override { return false; }
-    TResult SetVolume(int32_t Hundredths) override {
-        if (Hundredths < MediaVolumeSilent || Hundredths > MediaVolumeFull)
-            return TResult::Failure(TErrorCode::Refused, "volume out of range");
-        return TResult::Failure(TErrorCode::Unsupported, "nothing is playing");
-    }
-};
-
 TDisplayMode ModeFromSdl(const SDL_DisplayMode& Mode) {
     return TDisplayMode{Mode.w, Mode.h, int(SDL_BITSPERPIXEL(Mode.format)), Mode.refresh_rate};
 }
 
 } // namespace
-
-TSdlMedia::TSdlMedia() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        AudioReady_ = true;
-    else
-        AudioError_ = SDL_GetError();
-}
-
-TSdlMedia::~TSdlMedia() {
-    if (AudioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-std::unique_ptr<IMediaPlayer> TSdlMedia::CreatePlayer() {
-    return std::make_unique<TSdlMediaPlayer>();
-}
 
 TSdlDisplay::~TSdlDisplay() {
     (void)RestoreMode();

@@ -1,30 +1,14 @@
-// The real backend's media and display. The media service starts SDL's audio subsystem
-// once; its players are not built yet and refuse every file. The display reads and
-// switches the primary display's mode through the main window.
+// The real backend's display: it reads and switches the primary display's mode through
+// the main window. (Music and sound are the media engine's, platform/mixer/.)
 #pragma once
 
 #include "platform/display.h"
-#include "platform/media.h"
 
 #include <SDL.h>
 
 #include <string>
 
 namespace narvo {
-
-class TSdlMedia final : public IMedia {
-public:
-    TSdlMedia();
-    ~TSdlMedia() override;
-    std::unique_ptr<IMediaPlayer> CreatePlayer() override;
-    bool HasDevice() const override { return AudioReady_; }
-    // Why there is no audio, when there is none.
-    const std::string& AudioError() const { return AudioError_; }
-
-private:
-    bool AudioReady_ = false;
-    std::string AudioError_;
-};
 
 class TSdlDisplay final : public IDisplay {
 public:

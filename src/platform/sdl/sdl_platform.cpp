@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "platform/encoding.h"
+#include "platform/mixer/mixer_media.h"
 #include "platform/sdl/sdl_devices.h"
 #include "platform/sdl/sdl_input_box.h"
 #include "platform/sdl/sdl_window.h"
@@ -86,7 +87,7 @@ public:
         if (!Created) return Created.Error();
         Main_ = std::move(Created).TakeValue();
         Display_ = std::make_unique<TSdlDisplay>(Main_->Handle());
-        Media_ = std::make_unique<TSdlMedia>();
+        Media_ = std::make_unique<TMixerMedia>();
         return TResult::Success();
     }
 
@@ -280,7 +281,7 @@ private:
     std::unique_ptr<TSdlWindow> Main_;
     std::vector<TSdlWindow*> Tools_; // not owned: their owners destroy them
     std::unique_ptr<TSdlDisplay> Display_;
-    std::unique_ptr<TSdlMedia> Media_;
+    std::unique_ptr<TMixerMedia> Media_;
     TTimerList Timers_;
     std::function<void()> OnIdle_;
     std::string Title_;
