@@ -40,6 +40,9 @@ constexpr TCommandRow CommandTable[] = {
     {CommandCode::Return, &TfrmMain::Exec_Return, 0},
     {CommandCode::WindowShow, nullptr, 0},
     {CommandCode::System, &TfrmMain::Exec_System, 0},
+    {CommandCode::Music, &TfrmMain::Exec_Music, 0},
+    {CommandCode::Sound, &TfrmMain::Exec_Sound, 0},
+    {CommandCode::MusicStop, &TfrmMain::Exec_MusicStop, 0},
 };
 
 // The table by type code, built once.
@@ -84,7 +87,7 @@ TfrmMain::~TfrmMain() = default;
 void TfrmMain::FormCreate() {
     AccessControl = std::make_unique<TNarvoAccessControl>(Platform, Random);
     ScreenControl = std::make_unique<TScreenControl>(Platform, Random);
-    MusicCtrl = std::make_unique<TMusicCtrl>(Platform.Media());
+    MusicCtrl = std::make_unique<TMusicCtrl>(Platform);
     SaveSystem = std::make_unique<TSaveSystem>(*AccessControl, *ScreenControl, *MusicCtrl);
     ScreenControl->AccessControl = AccessControl.get();
     LegacyMode = 0;

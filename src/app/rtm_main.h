@@ -78,9 +78,20 @@ public:
     uint8_t Exec_ValueCtrl(TNarvoCommand& Command);
     uint8_t Exec_StringCtrl(TNarvoCommand& Command);
     uint8_t Exec_System(TNarvoCommand& Command);
+    // Music and sound (rtm_media.cpp).
+    uint8_t Exec_Music(TNarvoCommand& Command);
+    uint8_t Exec_Sound(TNarvoCommand& Command);
+    uint8_t Exec_MusicStop(TNarvoCommand& Command);
 
     // --- Words of "@System" (rtm_system.cpp); each takes "System.Volume" ------------------
     void System_MessageSkip(int32_t Volume);
+    // Music and sound switches and volumes (rtm_media.cpp).
+    void System_MusicEnable(int32_t Volume);
+    void System_MusicDisable(int32_t Volume);
+    void System_SoundEnable(int32_t Volume);
+    void System_SoundDisable(int32_t Volume);
+    void System_MusicVolume(int32_t Volume);
+    void System_SoundVolume(int32_t Volume);
 
     TPlatform& Platform;
     TRandom Random;

@@ -18,6 +18,12 @@ struct TSystemWord {
 
 constexpr TSystemWord SystemWords[] = {
     {"MessageSkip", &TfrmMain::System_MessageSkip},
+    {"MusicEnable", &TfrmMain::System_MusicEnable},
+    {"MusicDisable", &TfrmMain::System_MusicDisable},
+    {"SoundEnable", &TfrmMain::System_SoundEnable},
+    {"SoundDisable", &TfrmMain::System_SoundDisable},
+    {"MusicVolume", &TfrmMain::System_MusicVolume},
+    {"SoundVolume", &TfrmMain::System_SoundVolume},
 };
 
 } // namespace
@@ -31,12 +37,14 @@ uint8_t TfrmMain::Exec_System(TNarvoCommand& Command) {
         return 1;
     }
     Platform.Dialogs().MessageBox(TDialogKind::Plain, TDialogButtons::Ok,
-                                  NARVO_SJIS("debug: error report:\n不明なシステムコマンド「") + Word +
-                                      NARVO_SJIS("」が発行されました"));
+                                  NARVO_SJIS("debug: error report:\n不明なシステムコマンド「") +
+                                      Word + NARVO_SJIS("」が発行されました"));
     return 0;
 }
 
 // Pauses inside messages are passed until the next wait or left click.
-void TfrmMain::System_MessageSkip(int32_t) { AccessControl->Process.SetMessageSkip(); }
+void TfrmMain::System_MessageSkip(int32_t) {
+    AccessControl->Process.SetMessageSkip();
+}
 
 } // namespace narvo
