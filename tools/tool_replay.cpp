@@ -7,6 +7,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/mixer/mixer_probe.h"
 
 #include <charconv>
 #include <cstdio>
@@ -18,10 +19,12 @@ namespace {
 constexpr const char* Usage =
     "usage: narvo-tool replay [--library FILE] [--script FILE] [--until MS] [--answer WORD]\n"
     "                         [--trace] [--vars] [--shot MS:FILE.png] [--final-shot FILE.png]\n"
-    "                         [--start-tick N] WORK\n"
+    "                         [--start-tick N] [--media] WORK\n"
     "Plays WORK headless on a virtual clock. Without --until a run stops after one hour\n"
-    "of virtual time. Exit status: 0 finished, 3 stopped by --until, 1 the work could\n"
-    "not be opened, 2 usage.\n";
+    "of virtual time. Music and sounds last as long as the window plays them (decoded\n"
+    "once, silently); --media prints each call to the two media channels and each end\n"
+    "of a file. Exit status: 0 finished, 3 stopped by --until, 1 the work could not be\n"
+    "opened, 2 usage.\n";
 
 // A run that nothing ends (a wait no script answers) stops here.
 constexpr uint64_t DefaultUntil = 3600 * 1000;
@@ -33,6 +36,7 @@ struct TReplayOptions {
     std::optional<TDialogResult> Answer;
     bool Trace = false;
     bool Vars = false;
+    bool Media = false;
     std::vector<std::pair<uint64_t, std::string>> Shots;
     std::optional<std::string> FinalShot;
     uint32_t StartTick = 0x10000;
@@ -64,6 +68,8 @@ bool ParseOptions(const TArgs& Args, TReplayOptions& Options) {
             Options.Trace = true;
         } else if (Arg == "--vars") {
             Options.Vars = true;
+        } else if (Arg == "--media") {
+            Options.Media = true;
         } else if (Arg == "--library") {
             if (!Value(Text)) return false;
             Options.Library = Text;
@@ -136,6 +142,13 @@ void PrintDialog(const TDialogRecord& Record) {
     std::fflush(stdout);
 }
 
+// "media TIME CHANNEL EVENT [ARG]", at the virtual time of the call or of the end.
+void PrintMedia(const TMediaRecord& Record) {
+    std::printf("media %llu %s\n", static_cast<unsigned long long>(Record.Time),
+                MediaRecordText(Record).c_str());
+    std::fflush(stdout);
+}
+
 void WriteShot(IWindow& Window, const std::string& Path) {
     TResult Saved = SavePngFile(Path, Window.ReadFrame(), nullptr);
     if (!Saved) std::fprintf(stderr, "narvo-tool replay: %s\n", Saved.Message().c_str());
@@ -173,7 +186,10 @@ int RunReplayTool(const TArgs& Args) {
         Script.push_back(Shot);
     }
 
+    // Outlives the platform, whose media players ask it.
+    TMixerProbe Probe;
     THeadlessOptions Headless;
+    Headless.MediaDuration = [&Probe](const std::string& Path) { return Probe.Duration(Path); };
     Headless.StartTick = Options.StartTick;
     Headless.Until = Options.Until ? *Options.Until : DefaultUntil;
     Headless.DefaultAnswer = Options.Answer;
@@ -182,6 +198,7 @@ int RunReplayTool(const TArgs& Args) {
                      [](const TScriptEvent& A, const TScriptEvent& B) { return A.Time < B.Time; });
     Platform.SetScript(std::move(Script));
     Platform.SetDialogListener(PrintDialog);
+    if (Options.Media) Platform.SetMediaListener(PrintMedia);
     Platform.SetShotHandler([&](const std::string& File) { WriteShot(Platform.Window(), File); });
 
     TPlayerStart Start;
