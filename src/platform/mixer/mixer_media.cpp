@@ -89,6 +89,13 @@ public:
         Close();
         Music_ = Mix_LoadMUS(Path.c_str());
         if (!Music_) return OpenFailure(Path);
+        // A stream that declares no length at all (MIDI says nothing) but zero has no
+        // sound in it: refused like a broken file, rather than "played" every step.
+        if (Mix_MusicDuration(Music_) == 0) {
+            Mix_FreeMusic(Music_);
+            Music_ = nullptr;
+            return TResult::Failure(TErrorCode::Damaged, Path + ": no sound in the file");
+        }
         return TResult::Success();
     }
 
@@ -198,6 +205,10 @@ public:
         Close();
         Mix_Chunk* Chunk = Mix_LoadWAV(Path.c_str());
         if (!Chunk) return OpenFailure(Path);
+        if (Chunk->alen < sizeof(float) * MixerChannels) {
+            Mix_FreeChunk(Chunk);
+            return TResult::Failure(TErrorCode::Damaged, Path + ": no sound in the file");
+        }
         Chunk_ = Chunk;
         Voice_ = TSoundVoice{};
         Voice_.Samples = reinterpret_cast<const float*>(Chunk->abuf);

@@ -14,6 +14,11 @@ uint32_t MsFromSeconds(double Seconds) {
     return uint32_t(std::llround(std::max(0.0, Seconds) * 1000.0));
 }
 
+// The engine refuses files without a single frame of sound, on both channels.
+TResult NoSound(const std::string& Path) {
+    return TResult::Failure(TErrorCode::Damaged, Path + ": no sound in the file");
+}
+
 } // namespace
 
 TMixerProbe::TMixerProbe() = default;
@@ -47,11 +52,13 @@ TResultOr<uint32_t> TMixerProbe::Measure(const std::string& Path) {
     double Declared = Mix_MusicDuration(Music);
     Mix_FreeMusic(Music);
     if (Declared > DecodeLimitSeconds) return MsFromSeconds(Declared);
+    if (Declared == 0) return NoSound(Path);
 
     Mix_Chunk* Chunk = Mix_LoadWAV(Path.c_str());
     if (!Chunk) return TResult::Failure(TErrorCode::Unsupported, Path + ": " + Mix_GetError());
     uint64_t Frames = Chunk->alen / (sizeof(int16_t) * MixerChannels);
     Mix_FreeChunk(Chunk);
+    if (Frames == 0) return NoSound(Path);
     return uint32_t((Frames * 1000 + MixerFrequency / 2) / MixerFrequency);
 }
 

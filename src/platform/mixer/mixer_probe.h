@@ -21,7 +21,8 @@ public:
     TMixerProbe& operator=(const TMixerProbe&) = delete;
 
     // The file's length in ms, decoded on its first request and remembered by path.
-    // Fails for a file that is missing or that the engine cannot decode.
+    // Fails for a file that is missing, that the engine cannot decode, or that holds no
+    // sound at all (the engine refuses those too).
     TResultOr<uint32_t> Duration(const std::string& Path);
 
     // Tracks longer than this are timed from their header instead of being decoded,
