@@ -20,8 +20,9 @@ out=$("$tool" replay --trace --vars --until 1000 "$build/narvo.nvp")
 check "package status" 3 $?
 check "package tail" "cmd 1000 demo/idle 1 @Effect
 value count=10
+value idle=4
 string greeting=ようこそ 10
-end until 1000" "$(printf '%s\n' "$out" | tail -n 4)"
+end until 1000" "$(printf '%s\n' "$out" | tail -n 5)"
 check "package head" "cmd 200 _system/_init 0 @Return" "$(printf '%s\n' "$out" | head -n 1)"
 
 # A plain scenario whose header is wrong, answered by a script at 100 ms; the main timer
