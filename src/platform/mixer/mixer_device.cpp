@@ -4,7 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace narvo {
@@ -22,6 +24,32 @@ constexpr const char* SoundFontCandidates[] = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
 };
 
+// Sound libraries under SDL (ALSA's above all) write their own complaints to stderr
+// while SDL looks for a device; a machine without one would greet the reader with a page
+// of them. They are held back while the device opens; the player says in one line what
+// went wrong, with SDL's reason.
+class TQuietStderr {
+public:
+    TQuietStderr() {
+        std::fflush(stderr);
+        Saved_ = dup(STDERR_FILENO);
+        int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (Saved_ >= 0 && Null >= 0) dup2(Null, STDERR_FILENO);
+        if (Null >= 0) close(Null);
+    }
+    ~TQuietStderr() {
+        std::fflush(stderr);
+        if (Saved_ < 0) return;
+        dup2(Saved_, STDERR_FILENO);
+        close(Saved_);
+    }
+    TQuietStderr(const TQuietStderr&) = delete;
+    TQuietStderr& operator=(const TQuietStderr&) = delete;
+
+private:
+    int Saved_ = -1;
+};
+
 } // namespace
 
 std::string ChosenSoundFont() {
@@ -35,6 +63,7 @@ TResultOr<std::unique_ptr<TMixerDevice>>
 TMixerDevice::Open(const std::string& Driver, TSampleFormat Format, int BufferFrames) {
     // SDL_mixer keeps one mixer per process: two owners would close it under each other.
     NARVO_CHECK(!DeviceOpen.exchange(true));
+    TQuietStderr Quiet;
     if (!Driver.empty())
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, Driver.c_str(), SDL_HINT_OVERRIDE);
     int Initialised = SDL_InitSubSystem(SDL_INIT_AUDIO);
