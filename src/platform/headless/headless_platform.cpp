@@ -48,6 +48,15 @@ public:
         ++Presented;
         if (OnPresented) OnPresented(Shown);
     }
+    void PresentRect(int X, int Y, int W, int H) override {
+        int L = std::max(X, 0), T = std::max(Y, 0);
+        int R = int(std::min<int64_t>(int64_t(X) + W, Back.Width));
+        int B = int(std::min<int64_t>(int64_t(Y) + H, Back.Height));
+        for (int Row = T; Row < B && L < R; ++Row)
+            std::copy(Back.Row(Row) + L, Back.Row(Row) + R, Shown.Row(Row) + L);
+        ++Presented;
+        if (OnPresented) OnPresented(Shown);
+    }
     void RequestPaint() override { PaintPending = true; }
     TPicture ReadFrame() override { return Shown; }
     void SetBorderless(bool Value) override { Borderless_ = Value; }
