@@ -18,6 +18,8 @@ struct TSystemWord {
 
 constexpr TSystemWord SystemWords[] = {
     {"MessageSkip", &TfrmMain::System_MessageSkip},
+    {"MessageEffect", &TfrmMain::System_MessageEffect},
+    {"MessageDirect", &TfrmMain::System_MessageDirect},
 };
 
 } // namespace
@@ -31,12 +33,24 @@ uint8_t TfrmMain::Exec_System(TNarvoCommand& Command) {
         return 1;
     }
     Platform.Dialogs().MessageBox(TDialogKind::Plain, TDialogButtons::Ok,
-                                  NARVO_SJIS("debug: error report:\n不明なシステムコマンド「") + Word +
-                                      NARVO_SJIS("」が発行されました"));
+                                  NARVO_SJIS("debug: error report:\n不明なシステムコマンド「") +
+                                      Word + NARVO_SJIS("」が発行されました"));
     return 0;
 }
 
 // Pauses inside messages are passed until the next wait or left click.
-void TfrmMain::System_MessageSkip(int32_t) { AccessControl->Process.SetMessageSkip(); }
+void TfrmMain::System_MessageSkip(int32_t) {
+    AccessControl->Process.SetMessageSkip();
+}
+
+// Each revealed character is painted as it appears.
+void TfrmMain::System_MessageEffect(int32_t) {
+    ScreenControl->MessageDisplayMode = mdEffect;
+}
+
+// Revealed characters show with the next whole frame: a wait marker, or the end.
+void TfrmMain::System_MessageDirect(int32_t) {
+    ScreenControl->MessageDisplayMode = mdDirect;
+}
 
 } // namespace narvo
