@@ -128,6 +128,7 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     std::vector<TDialogRecord> Log;
     std::function<void(const TDialogRecord&)> DialogListener;
     std::function<void(const std::string&)> ShotHandler;
+    std::function<void()> DumpHandler;
     std::function<void(const TPicture&)> PresentListener;
 
     // --- loop --------------------------------------------------------------------------
@@ -168,6 +169,9 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
             break;
         case TScriptEventKind::Shot:
             if (ShotHandler) ShotHandler(Event.Text);
+            break;
+        case TScriptEventKind::Dump:
+            if (DumpHandler) DumpHandler();
             break;
         case TScriptEventKind::Close:
             if (Events.OnClose)
@@ -421,6 +425,9 @@ void THeadlessPlatform::SetDialogListener(std::function<void(const TDialogRecord
 }
 void THeadlessPlatform::SetShotHandler(std::function<void(const std::string&)> Handler) {
     Impl_->ShotHandler = std::move(Handler);
+}
+void THeadlessPlatform::SetDumpHandler(std::function<void()> Handler) {
+    Impl_->DumpHandler = std::move(Handler);
 }
 int THeadlessPlatform::PresentCount() const {
     return Impl_->Main.Presented;
