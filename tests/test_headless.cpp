@@ -222,6 +222,7 @@ TEST(Headless, ScriptErrorsNameTheLine) {
         {"100 click 1\n", "line 1"},          {"\nabc click 1 2\n", "line 2"},
         {"1 key nosuchkey\n", "unknown key"}, {"1 answer maybe\n", "expected ok"},
         {"1 dance\n", "unknown event"},       {"1 close now\n", "unexpected text"},
+        {"1 dump all\n", "unexpected text"},
     };
     for (const auto& Case : Cases) {
         TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Case.Text);
@@ -246,6 +247,7 @@ TEST(Headless, CommentsBeginOnlyWhereAHashStartsAWord) {
         {"10 shot a#1.png\t# first frame", TScriptEventKind::Shot, "a#1.png", 0},
         {"10 click 7 8 #comment", TScriptEventKind::Click, "", 7},
         {"10 click 7 8#x", TScriptEventKind::Click, "", -1}, // "8#x" is not a number
+        {"10 dump # what the screen holds", TScriptEventKind::Dump, "", 0},
     };
     for (const auto& Case : Cases) {
         TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Case.Line);

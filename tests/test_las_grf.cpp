@@ -107,6 +107,48 @@ TEST(LasGraphic, DrawToClippingTable) {
     }
 }
 
+// Drawing within a part of the destination gives, inside that part, exactly what the
+// whole copy gives (clipping, the source column kept at a negative left, every mode and
+// the mask OR), and leaves every pixel outside it alone.
+TEST(LasGraphic, DrawToWithinAPartEqualsThatPartOfTheWholeCopy) {
+    std::mt19937 Rng(11);
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    const TAlphaMode Modes[] = {amOpaque, amMask, amAlpha};
+    for (int Case = 0; Case < 400; ++Case) {
+        SCOPED_TRACE(Case);
+        TLasGraphic Src, Dst;
+        Src.SetAlphaMode(Modes[Pick(0, 2)]);
+        Src.SetSize(Pick(1, 12), Pick(1, 12));
+        Dst.SetAlphaMode(Modes[Pick(0, 1)]);
+        Dst.SetSize(16, 12);
+        for (TLasGraphic* G : {&Src, &Dst})
+            for (int Y = 0; Y < G->Height(); ++Y)
+                for (int X = 0; X < G->Width(); ++X) {
+                    G->ColourPlane->Row(Y)[X] = uint32_t(Pick(0, 0xFFFFFF));
+                    if (G->MaskPlane) G->MaskPlane->Row(Y)[X] = uint8_t(Pick(0, 3) * 85);
+                }
+        int Dx = Pick(-8, 18), Dy = Pick(-8, 14), W = Pick(-1, 14), H = Pick(-1, 14);
+        int Sx = Pick(0, 4), Sy = Pick(0, 4);
+        TPixelRect Within{Pick(-4, 16), Pick(-4, 12), Pick(0, 12), Pick(0, 12)};
+
+        TLasGraphic Whole, Part;
+        Whole.Assign(Dst);
+        Part.Assign(Dst);
+        Src.DrawTo(Whole, Dx, Dy, W, H, Sx, Sy);
+        Src.DrawTo(Part, Dx, Dy, W, H, Sx, Sy, Within);
+        for (int Y = 0; Y < 12; ++Y)
+            for (int X = 0; X < 16; ++X) {
+                bool In = X >= Within.X && X < Within.X + Within.W && Y >= Within.Y &&
+                          Y < Within.Y + Within.H;
+                const TLasGraphic& Want = In ? Whole : Dst;
+                ASSERT_EQ(Word(Part, X, Y), Word(Want, X, Y)) << X << "," << Y;
+                if (Part.MaskPlane) {
+                    ASSERT_EQ(Mask(Part, X, Y), Mask(Want, X, Y)) << X << "," << Y;
+                }
+            }
+    }
+}
+
 TEST(LasGraphic, DrawToArithmeticByMode) {
     struct Case {
         const char* Name;

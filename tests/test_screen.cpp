@@ -84,9 +84,7 @@ TEST(LasScreen, ComposeEqualsDrawingEveryVisibleLayerInOrder) {
         TLasGraphic Expected;
         Expected.Assign(S.LayersGraphic);
         for (TLasLayer* L = S.BaseLayer; L; L = L->Next)
-            if (L->Visible)
-                L->Graphic.DrawTo(Expected, L->PosLeft, L->PosTop, L->Width, L->Height, L->ViewLeft,
-                                  L->ViewTop);
+            if (L->Visible) L->DrawOn(Expected);
         S.Compose();
         ASSERT_EQ(S.LayersGraphic.ColourPlane->Pixels, Expected.ColourPlane->Pixels);
         ASSERT_EQ(S.FrameGraphic.ColourPlane->Pixels, Expected.ColourPlane->Pixels);
@@ -121,6 +119,101 @@ TEST(LasScreen, ComposeClipsToPictureRectangleAndVisibility) {
     L->ViewLeft = 8;
     S.Compose();
     EXPECT_EQ(Pixel(S.FrameGraphic, 2, 1), 0x010000u);
+}
+
+// A width or height of 0 stands for the picture's own size: the layer reaches to the
+// screen's edge from its position, cut to what the picture holds from its view origin.
+// Commands rely on it after loading a picture, and every new layer has that size.
+TEST(LasScreen, ASizeOfZeroShowsThePictureAtItsOwnSize) {
+    struct {
+        const char* Name;
+        int Left, Top, W, H, ViewLeft, ViewTop;
+        int X0, Y0, CW, CH, Sx, Sy; // where the picture shows, from which source pixel
+    } Cases[] = {
+        {"own size", 3, 2, 0, 0, 0, 0, 3, 2, 6, 4, 0, 0},
+        {"own width, set height", 3, 2, 0, 2, 0, 0, 3, 2, 6, 2, 0, 0},
+        {"own size from the view", 3, 2, 0, 0, 2, 1, 3, 2, 4, 3, 2, 1},
+        {"negative size too", 3, 2, -4, -1, 0, 0, 3, 2, 6, 4, 0, 0},
+        {"cut at the right edge", 17, 8, 0, 0, 0, 0, 17, 8, 3, 2, 0, 0},
+        {"left of the screen keeps the source column", -2, 0, 0, 0, 0, 0, 0, 0, 6, 4, 0, 0},
+        {"beyond the right", 25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TLasScreen S(20, 10);
+        TLasLayer* L = S.InsertLayerAfter(*S.BaseLayer);
+        L->Graphic.SetSize(6, 4);
+        for (int Y = 0; Y < 4; ++Y)
+            for (int X = 0; X < 6; ++X) L->Graphic.ColourPlane->Row(Y)[X] = uint32_t(0x100 * Y + X);
+        L->PosLeft = C.Left;
+        L->PosTop = C.Top;
+        L->Width = C.W;
+        L->Height = C.H;
+        L->ViewLeft = C.ViewLeft;
+        L->ViewTop = C.ViewTop;
+        L->Visible = true;
+        S.Compose();
+        for (int Y = 0; Y < 10; ++Y)
+            for (int X = 0; X < 20; ++X) {
+                bool In = X >= C.X0 && X < C.X0 + C.CW && Y >= C.Y0 && Y < C.Y0 + C.CH;
+                uint32_t Want =
+                    In ? uint32_t(0x100 * (C.Sy + Y - C.Y0) + C.Sx + X - C.X0) : 0xFFFFFF;
+                ASSERT_EQ(Pixel(S.FrameGraphic, X, Y), Want) << X << "," << Y;
+            }
+    }
+}
+
+// Mending a part of the frame (a revealed character's cell) gives exactly the pixels a
+// whole refresh gives, dynamic items over it included, and painting that part shows
+// exactly them: the window ends up as a whole paint would leave it.
+TEST(LasScreen, APartRefreshedAndPaintedEqualsTheWholeFrame) {
+    std::mt19937 Rng(5);
+    auto Pick = [&](int Lo, int Hi) { return std::uniform_int_distribution<int>(Lo, Hi)(Rng); };
+    const TAlphaMode Modes[] = {amOpaque, amMask, amAlpha};
+    THeadlessOptions O;
+    O.Width = 40;
+    O.Height = 30;
+    THeadlessPlatform P(O);
+    TRandom R;
+    TScreenCanvas Canvas(P, R);
+    for (int Scene = 0; Scene < 200; ++Scene) {
+        SCOPED_TRACE(Scene);
+        TLasScreen S(40, 30);
+        S.SetCanvas(&Canvas);
+        Fill(S.BaseLayer->Graphic, 40, 30, uint32_t(Scene));
+        for (int I = Pick(0, 4); I > 0; --I) {
+            auto Item = std::make_unique<TDynamicLayerList>();
+            TLasGraphic Pic;
+            Fill(Pic, Pick(2, 24), Pick(2, 16), uint32_t(Scene * 7 + I), Modes[Pick(0, 2)]);
+            Item->Property.Image.FileName = "item.png";
+            Item->Property.Image.AnimeCount = Pick(1, 2);
+            ASSERT_TRUE(Item->BuildPicture(&Pic));
+            Item->Property.Left = Pick(-10, 36);
+            Item->Property.Top = Pick(-10, 26);
+            Item->Property.AnimeIndex = Pick(0, 1);
+            S.DynamicLayer.AddItem(std::move(Item));
+        }
+        S.Compose();
+        S.Paint();
+        int Paints = P.PresentCount();
+
+        TLasGraphic Glyph;
+        Fill(Glyph, 12, 12, uint32_t(Scene + 1000), amMask);
+        TPixelRect Cell{Pick(-4, 38), Pick(-4, 28), Pick(0, 10), Pick(0, 10)};
+        S.DrawOnLayers(Glyph, Cell.X, Cell.Y, Cell.W, Cell.H, Pick(0, 2), Pick(0, 2));
+        S.RefreshFrame(Cell);
+        S.Paint(Cell);
+        TLasGraphic Mended;
+        Mended.Assign(S.FrameGraphic);
+        S.RefreshFrame();
+        ASSERT_EQ(Mended.ColourPlane->Pixels, S.FrameGraphic.ColourPlane->Pixels);
+        TPicture Shown = P.Window().ReadFrame();
+        for (int Y = 0; Y < 30; ++Y)
+            for (int X = 0; X < 40; ++X)
+                ASSERT_EQ(Shown.At(X, Y), Pixel(Mended, X, Y)) << X << "," << Y;
+        bool Visible = !Cell.Intersect({0, 0, 40, 30}).Empty();
+        EXPECT_EQ(P.PresentCount(), Paints + (Visible ? 1 : 0));
+    }
 }
 
 TEST(LasScreen, FrameHoldsItemsOverLayersAndTextDrawnStraightIntoTheBuffer) {

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace narvo;
@@ -85,6 +86,28 @@ TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
     uint32_t Before = Platform->Clock().TickCount();
     Platform->Clock().Sleep(30);
     EXPECT_GE(Platform->Clock().TickCount() - Before, 30u);
+}
+
+// Presenting a part of the back buffer shows that part and leaves the rest of the window
+// as it was, even where the back buffer changed meanwhile.
+TEST(SdlWindow, PresentsAPartOfTheFrame) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    IWindow& Window = (*Created)->Window();
+    Window.SetClientSize(40, 30);
+    Window.Show();
+    TPicture& Back = Window.BackBuffer();
+    std::fill(Back.Pixels.begin(), Back.Pixels.end(), 0x102030u);
+    Window.Present();
+    std::fill(Back.Pixels.begin(), Back.Pixels.end(), 0xA0B0C0u);
+    Window.PresentRect(5, 6, 10, 8);
+    Window.PresentRect(35, 25, 20, 20); // cut to the window
+    TPicture Frame = Window.ReadFrame();
+    for (int Y = 0; Y < 30; ++Y)
+        for (int X = 0; X < 40; ++X) {
+            bool In = (X >= 5 && X < 15 && Y >= 6 && Y < 14) || (X >= 35 && Y >= 25);
+            ASSERT_EQ(Frame.At(X, Y), In ? 0xA0B0C0u : 0x102030u) << X << "," << Y;
+        }
 }
 
 TEST(SdlWindow, EventsReachOnlyTheWindowTheyHappenedIn) {

@@ -2,6 +2,7 @@
 // the player runs, and prints what happens, one event per line (UTF-8).
 #include "tool_commands.h"
 
+#include "app/rtm_lists.h"
 #include "app/rtm_main.h"
 #include "graphics/png_io.h"
 #include "platform/encoding.h"
@@ -18,12 +19,14 @@ namespace {
 
 constexpr const char* Usage =
     "usage: narvo-tool replay [--library FILE] [--script FILE] [--until MS] [--answer WORD]\n"
-    "                         [--trace] [--vars] [--shot MS:FILE.png] [--final-shot FILE.png]\n"
-    "                         [--start-tick N] [--media] WORK\n"
+    "                         [--trace] [--vars] [--messages] [--screen] [--media]\n"
+    "                         [--shot MS:FILE.png] [--final-shot FILE.png] [--start-tick N] WORK\n"
     "Plays WORK headless on a virtual clock. Without --until a run stops after one hour\n"
-    "of virtual time. Music and sounds last as long as the window plays them (decoded\n"
-    "once, silently); --media prints each call to the two media channels and each end\n"
-    "of a file. Exit status: 0 finished, 3 stopped by --until, 1 the work could not be\n"
+    "of virtual time. --messages prints each message as it is put in place, --screen the\n"
+    "position, layers and dynamic items at the end (a script's \"MS dump\" prints them at\n"
+    "that moment). Music and sounds last as long as the window plays them (decoded once,\n"
+    "silently); --media prints each call to the two media channels and each end of a\n"
+    "file. Exit status: 0 finished, 3 stopped by --until, 1 the work could not be\n"
     "opened, 2 usage.\n";
 
 // A run that nothing ends (a wait no script answers) stops here.
@@ -36,6 +39,8 @@ struct TReplayOptions {
     std::optional<TDialogResult> Answer;
     bool Trace = false;
     bool Vars = false;
+    bool Messages = false;
+    bool Screen = false;
     bool Media = false;
     std::vector<std::pair<uint64_t, std::string>> Shots;
     std::optional<std::string> FinalShot;
@@ -68,6 +73,10 @@ bool ParseOptions(const TArgs& Args, TReplayOptions& Options) {
             Options.Trace = true;
         } else if (Arg == "--vars") {
             Options.Vars = true;
+        } else if (Arg == "--messages") {
+            Options.Messages = true;
+        } else if (Arg == "--screen") {
+            Options.Screen = true;
         } else if (Arg == "--media") {
             Options.Media = true;
         } else if (Arg == "--library") {
@@ -109,37 +118,40 @@ std::string ToolDirectory() {
     return ExtractFileDir(ExecutablePath(""));
 }
 
-// One line of output: Shift-JIS text as UTF-8, line breaks written as "\n".
-std::string OneLine(std::string_view Sjis) {
-    std::string Utf8 = SjisToUtf8(Sjis);
-    std::string Out;
-    Out.reserve(Utf8.size());
-    for (size_t I = 0; I < Utf8.size(); ++I) {
-        if (Utf8[I] == '\r') {
-            if (I + 1 < Utf8.size() && Utf8[I + 1] == '\n') ++I;
-            Out += "\\n";
-        } else if (Utf8[I] == '\n') {
-            Out += "\\n";
-        } else {
-            Out.push_back(Utf8[I]);
-        }
-    }
-    return Out;
-}
-
 void PrintDialog(const TDialogRecord& Record) {
     if (Record.IsInput) {
-        std::printf("dialog input ok/cancel: %s\n", OneLine(Record.Text).c_str());
+        std::printf("dialog input ok/cancel: %s\n", SjisToUtf8Line(Record.Text).c_str());
         if (Record.Answer == TDialogResult::Cancel)
             std::printf("answer cancel\n");
         else
-            std::printf("answer ok %s\n", OneLine(Record.InputText).c_str());
+            std::printf("answer ok %s\n", SjisToUtf8Line(Record.InputText).c_str());
     } else {
         std::printf("dialog %s %s: %s\n", DialogKindName(Record.Kind),
-                    DialogButtonsName(Record.Buttons), OneLine(Record.Text).c_str());
+                    DialogButtonsName(Record.Buttons), SjisToUtf8Line(Record.Text).c_str());
         std::printf("answer %s\n", DialogResultName(Record.Answer));
     }
     std::fflush(stdout);
+}
+
+// What the debug window would list: the position and call stack, the layers and the
+// dynamic items, each from the top.
+void PrintLists(TfrmMain& Main) {
+    TDebugLists Lists;
+    CollectDebugLists(*Main.AccessControl, *Main.ScreenControl, Lists);
+    for (const std::string& Line : Lists.ProcessLines)
+        std::printf("process %s\n", SjisToUtf8Line(Line).c_str());
+    for (const std::string& Line : Lists.LayerLines)
+        std::printf("layer %s\n", SjisToUtf8Line(Line).c_str());
+    for (const std::string& Line : Lists.DynamicLayerLines)
+        std::printf("dynamic %s\n", SjisToUtf8Line(Line).c_str());
+}
+
+void PrintVariables(TfrmMain& Main) {
+    TStringList Values, Texts;
+    Main.AccessControl->Variables.Copy_Values(Values);
+    Main.AccessControl->Variables.Copy_Texts(Texts);
+    for (const std::string& Line : Values) std::printf("value %s\n", SjisToUtf8Line(Line).c_str());
+    for (const std::string& Line : Texts) std::printf("string %s\n", SjisToUtf8Line(Line).c_str());
 }
 
 // "media TIME CHANNEL EVENT [ARG]", at the virtual time of the call or of the end.
@@ -209,24 +221,36 @@ int RunReplayTool(const TArgs& Args) {
 
     bool Opened = false;
     auto Prepare = [&](TfrmMain& Main) {
+        Platform.SetDumpHandler([&Main, &Options] {
+            // Before the work is open there is nothing to list.
+            if (!Main.PackageOpened()) return;
+            PrintLists(Main);
+            if (Options.Vars) PrintVariables(Main);
+            std::printf("dump end\n");
+            std::fflush(stdout);
+        });
+        if (Options.Messages)
+            Main.OnMessage = [&Platform](const std::string& Layer, const std::string& Text) {
+                std::printf("message %llu %s: %s\n",
+                            static_cast<unsigned long long>(Platform.Elapsed()),
+                            SjisToUtf8Line(Layer).c_str(), SjisToUtf8Line(Text).c_str());
+            };
         if (!Options.Trace) return;
         Main.OnCommand = [&Main, &Platform](int32_t Index, const std::string& Marker) {
             const TCommandCtrl& Commands = Main.AccessControl->CommandCtrl;
-            std::printf("cmd %llu %s/%s %d %s\n",
-                        static_cast<unsigned long long>(Platform.Elapsed()),
-                        OneLine(Commands.BookName()).c_str(), OneLine(Commands.PageName()).c_str(),
-                        Index, OneLine(Marker).c_str());
+            std::printf(
+                "cmd %llu %s/%s %d %s\n", static_cast<unsigned long long>(Platform.Elapsed()),
+                SjisToUtf8Line(Commands.BookName()).c_str(),
+                SjisToUtf8Line(Commands.PageName()).c_str(), Index, SjisToUtf8Line(Marker).c_str());
         };
     };
     auto Finish = [&](TfrmMain& Main) {
+        Platform.SetDumpHandler({});
         Opened = Main.PackageOpened();
         if (Options.FinalShot) WriteShot(Platform.Window(), *Options.FinalShot);
-        if (!Opened || !Options.Vars) return;
-        TStringList Values, Texts;
-        Main.AccessControl->Variables.Copy_Values(Values);
-        Main.AccessControl->Variables.Copy_Texts(Texts);
-        for (const std::string& Line : Values) std::printf("value %s\n", OneLine(Line).c_str());
-        for (const std::string& Line : Texts) std::printf("string %s\n", OneLine(Line).c_str());
+        if (!Opened) return;
+        if (Options.Screen) PrintLists(Main);
+        if (Options.Vars) PrintVariables(Main);
     };
     RunPlayer(Platform, Start, Prepare, Finish);
 

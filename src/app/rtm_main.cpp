@@ -10,6 +10,8 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 
+#include <algorithm>
+
 namespace narvo {
 
 // -----------------------------------------------------------------------------------------
@@ -31,9 +33,12 @@ constexpr TCommandRow CommandTable[] = {
     {CommandCode::If, &TfrmMain::Exec_If, 0},
     {CommandCode::Else, &TfrmMain::Exec_Else, 0},
     {CommandCode::EndIf, &TfrmMain::Exec_EndIf, 0},
+    {CommandCode::MessageDraw, &TfrmMain::Exec_MessageDraw, 0},
+    {CommandCode::GraphicDraw, &TfrmMain::Exec_GraphicDraw, 0},
     {CommandCode::Effect, nullptr, 0},
     {CommandCode::ValueCtrl, &TfrmMain::Exec_ValueCtrl, 0},
     {CommandCode::StringCtrl, &TfrmMain::Exec_StringCtrl, 0},
+    {CommandCode::LayerCtrl, &TfrmMain::Exec_LayerCtrl, 0},
     {CommandCode::GraphicCtrl, nullptr, 0},
     {CommandCode::Move, &TfrmMain::Exec_Move, 0},
     {CommandCode::Call, &TfrmMain::Exec_Call, 0},
@@ -101,6 +106,10 @@ void TfrmMain::FormCreate() {
 
     IApplication& App = Platform.App();
     MainTimer_ = App.CreateTimer(MainTimerInterval, [this] { MainTimerTimer(); });
+    MessageTimer_ = App.CreateTimer(1, [this] {
+        Platform.App().SetTimerEnabled(MessageTimer_, false);
+        RunSteps();
+    });
     TWindowEvents Events;
     Events.OnPaint = [this] { FormPaint(); };
     Events.OnClose = [this] { FormClose(); };
@@ -138,11 +147,8 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::PrepareScreen() {
     ScreenControl->InitWindows();
-    // FIXME: the screen control's windows are not built yet; until they are, the client
-    // area takes window 0's size straight from the work's settings.
-    TNarvoFile& Scenario = AccessControl->NarvoFile;
-    Platform.Window().SetClientSize(Scenario.ReadInteger("Narvo", "ImageWidth", 640),
-                                    Scenario.ReadInteger("Narvo", "ImageHeight", 480));
+    const TNarvoWindow& Main = *ScreenControl->GetWindow(0);
+    Platform.Window().SetClientSize(Main.ImageWidth, Main.ImageHeight);
     ScreenControl->SetCanvas(TScreenCanvas(Platform, Random), 0);
 }
 
@@ -172,7 +178,18 @@ void TfrmMain::AppIdle() {
 }
 
 void TfrmMain::StartPlay() {
-    Platform.Window().SetCaption(AccessControl->NarvoFile.ReadString("Narvo", "Title", ""));
+    TNarvoFile& Scenario = AccessControl->NarvoFile;
+    Platform.Window().SetCaption(Scenario.ReadString("Narvo", "Title", ""));
+    std::string Opening = Scenario.ReadString("Narvo", "Opening", "");
+    const std::string& Background = TScreenControl::BackgroundLayerName();
+    // The background layer starts hidden, like every layer, and the window has already
+    // painted its first frame: the opening picture is shown and painted, or it would be
+    // loaded and never seen.
+    if (!Opening.empty() && Opening != "Default" &&
+        ScreenControl->LoadLayerImage(0, Background, Opening, false, false))
+        ScreenControl->SetLayerVisible(0, Background, true);
+    ScreenControl->Compose(0);
+    ScreenControl->Paint(0);
 }
 
 // -----------------------------------------------------------------------------------------
@@ -197,6 +214,29 @@ void TfrmMain::RunSteps() {
         Flag = MainLoop_Step();
     } while (Flag == 1 && AccessControl->Process.IsReady());
     InStepLoop = 0;
+    ScheduleMessageStep();
+}
+
+void TfrmMain::ScheduleMessageStep() {
+    const TNarvoProcess& Process = AccessControl->Process;
+    IApplication& App = Platform.App();
+    bool Drawing = Process.PlayerMode == pmMessageEffect ||
+                   (Process.PlayerMode == pmMessagePause && Process.MessageSkip);
+    bool Timed = Process.PlayerMode == pmMessagePause && Process.WaitCancelTimer;
+    if (!Drawing && !Timed) {
+        // A pause that only the reader ends: the main timer's ticks see it released.
+        App.SetTimerEnabled(MessageTimer_, false);
+        return;
+    }
+    uint32_t Delay = 0;
+    if (!Drawing) {
+        uint32_t Due = Process.WaitStart + uint32_t(Process.WaitTime);
+        int32_t Left = int32_t(Due - Platform.Clock().TickCount());
+        Delay = uint32_t(std::max(Left, 0));
+    }
+    // The next step as soon as the loop is free, or when the pause runs out.
+    App.SetTimerInterval(MessageTimer_, std::max<uint32_t>(Delay, 1));
+    App.SetTimerEnabled(MessageTimer_, true);
 }
 
 uint8_t TfrmMain::MainLoop_Step() {

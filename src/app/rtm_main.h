@@ -3,7 +3,8 @@
 // opens the work and the runtime library, and drives the interpreter: a 200 ms timer
 // runs steps, and each step runs at most one command of the current page through the
 // table of command handlers. Handlers are grouped by family in their own files
-// (rtm_flow.cpp: flow control and variables). The window's mouse, key and paint events
+// (rtm_flow.cpp: flow control and variables; rtm_screen.cpp: messages, pictures and
+// layers; rtm_system.cpp: the "@System" words). The window's mouse, key and paint events
 // arrive at the Form* handlers.
 #pragma once
 
@@ -47,6 +48,9 @@ public:
     // Called with every command about to run: its index on the page and its marker
     // line as stored (traces of replays).
     std::function<void(int32_t Index, const std::string& Marker)> OnCommand;
+    // Called when "@MessageDraw" has put its text in place: the layer's name and the
+    // text with its variables substituted and its markup as written (Shift-JIS).
+    std::function<void(const std::string& LayerName, const std::string& Text)> OnMessage;
 
     void FormCreate();
     void FormShow();
@@ -69,6 +73,7 @@ public:
     bool PackageOpened() const { return PackageOpened_; }
 
     // --- Command handlers ------------------------------------------------------------------
+    // Flow control and variables (rtm_flow.cpp).
     uint8_t Exec_If(TNarvoCommand& Command);
     uint8_t Exec_Else(TNarvoCommand& Command);
     uint8_t Exec_EndIf(TNarvoCommand& Command);
@@ -77,14 +82,22 @@ public:
     uint8_t Exec_Return(TNarvoCommand& Command);
     uint8_t Exec_ValueCtrl(TNarvoCommand& Command);
     uint8_t Exec_StringCtrl(TNarvoCommand& Command);
-    uint8_t Exec_System(TNarvoCommand& Command);
+    // Messages, pictures and layers (rtm_screen.cpp).
+    uint8_t Exec_MessageDraw(TNarvoCommand& Command);
+    uint8_t Exec_GraphicDraw(TNarvoCommand& Command);
+    uint8_t Exec_LayerCtrl(TNarvoCommand& Command);
     // Music and sound (rtm_media.cpp).
     uint8_t Exec_Music(TNarvoCommand& Command);
     uint8_t Exec_Sound(TNarvoCommand& Command);
     uint8_t Exec_MusicStop(TNarvoCommand& Command);
+    // The system switches (rtm_system.cpp).
+    uint8_t Exec_System(TNarvoCommand& Command);
 
-    // --- Words of "@System" (rtm_system.cpp); each takes "System.Volume" ------------------
+    // --- Words of "@System"; each takes "System.Volume" -----------------------------------
+    // Messages (rtm_system.cpp).
     void System_MessageSkip(int32_t Volume);
+    void System_MessageEffect(int32_t Volume);
+    void System_MessageDirect(int32_t Volume);
     // Music and sound switches and volumes (rtm_media.cpp).
     void System_MusicEnable(int32_t Volume);
     void System_MusicDisable(int32_t Volume);
@@ -116,9 +129,15 @@ private:
     void SaveWindowPos();
     // The system settings file in the data directory.
     std::string SystemFilePath() const;
+    // Arms the message timer for the moment the message being revealed goes on by
+    // itself (its next character, the end of a timed wait), or disarms it.
+    void ScheduleMessageStep();
 
     TPlayerStart Start_;
     TTimerId MainTimer_ = -1;
+    // Wakes the step loop between main timer ticks while a message is revealed, so that
+    // characters appear at their own pace rather than on the 200 ms ticks.
+    TTimerId MessageTimer_ = -1;
     bool PackageOpened_ = false;
 };
 

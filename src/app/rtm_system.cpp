@@ -18,6 +18,8 @@ struct TSystemWord {
 
 constexpr TSystemWord SystemWords[] = {
     {"MessageSkip", &TfrmMain::System_MessageSkip},
+    {"MessageEffect", &TfrmMain::System_MessageEffect},
+    {"MessageDirect", &TfrmMain::System_MessageDirect},
     {"MusicEnable", &TfrmMain::System_MusicEnable},
     {"MusicDisable", &TfrmMain::System_MusicDisable},
     {"SoundEnable", &TfrmMain::System_SoundEnable},
@@ -45,6 +47,16 @@ uint8_t TfrmMain::Exec_System(TNarvoCommand& Command) {
 // Pauses inside messages are passed until the next wait or left click.
 void TfrmMain::System_MessageSkip(int32_t) {
     AccessControl->Process.SetMessageSkip();
+}
+
+// Each revealed character is painted as it appears.
+void TfrmMain::System_MessageEffect(int32_t) {
+    ScreenControl->MessageDisplayMode = mdEffect;
+}
+
+// Revealed characters show with the next whole frame: a wait marker, or the end.
+void TfrmMain::System_MessageDirect(int32_t) {
+    ScreenControl->MessageDisplayMode = mdDirect;
 }
 
 } // namespace narvo

@@ -12,21 +12,8 @@ namespace narvo {
 
 namespace {
 
-// The extension of a work's file name (from its last "." after the last folder
-// separator), walking Shift-JIS characters so that a trail byte 0x5C is no separator.
-std::string_view ExtensionOf(std::string_view Name) {
-    size_t Dot = std::string_view::npos;
-    for (size_t I = 0; I < Name.size(); I += SjisCharLength(Name, I)) {
-        if (Name[I] == '.')
-            Dot = I;
-        else if (Name[I] == '\\' || Name[I] == '/')
-            Dot = std::string_view::npos;
-    }
-    return Dot == std::string_view::npos ? std::string_view() : Name.substr(Dot);
-}
-
 bool HasExtension(std::string_view Name, std::string_view Extension) {
-    return SameTextAscii(ExtensionOf(Name), Extension);
+    return SameTextAscii(SjisFileExtension(Name), Extension);
 }
 
 std::string OwnFolder() {

@@ -75,6 +75,14 @@ TDynamicLayerList* TDynamicLayer::TopActive() const {
 }
 
 void TDynamicLayer::DrawItems(TLasGraphic& Dest) {
+    DrawItemsWithin(Dest, nullptr);
+}
+
+void TDynamicLayer::DrawItems(TLasGraphic& Dest, const TPixelRect& Within) {
+    DrawItemsWithin(Dest, &Within);
+}
+
+void TDynamicLayer::DrawItemsWithin(TLasGraphic& Dest, const TPixelRect* Within) {
     for (const auto& Item : Items_) {
         if (!Item->Picture) continue;
         TDLProperty& P = Item->Property;
@@ -91,7 +99,11 @@ void TDynamicLayer::DrawItems(TLasGraphic& Dest) {
         int64_t Sx = int64_t(Item->CellWidth()) * P.AnimeIndex;
         int64_t Sy = int64_t(Item->CellHeight()) * P.FocusIndex;
         if (Sy < 0 || Sy > Item->Picture->Height()) continue;
-        Item->Picture->DrawTo(Dest, P.Left, P.Top, P.Width, P.Height, int(Sx), int(Sy));
+        if (Within)
+            Item->Picture->DrawTo(Dest, P.Left, P.Top, P.Width, P.Height, int(Sx), int(Sy),
+                                  *Within);
+        else
+            Item->Picture->DrawTo(Dest, P.Left, P.Top, P.Width, P.Height, int(Sx), int(Sy));
     }
 }
 

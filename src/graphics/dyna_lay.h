@@ -41,6 +41,8 @@ public:
     // Draws every item that has a picture, bottom item first, in its current frame and
     // the row of its status.
     void DrawItems(TLasGraphic& Dest);
+    // The pixels of `DrawItems` that fall inside `Within`, and no others.
+    void DrawItems(TLasGraphic& Dest, const TPixelRect& Within);
     // One animation tick; true when a shown frame changed.
     bool AnimateItems();
     // Sets the timer gauges to the seconds left; at 0 they stop and take attribute 2000.
@@ -59,6 +61,7 @@ public:
     bool DeactivateAll();
 
 private:
+    void DrawItemsWithin(TLasGraphic& Dest, const TPixelRect* Within);
     // Sets every item's `Newer` and `Older` from its place in `Items_`.
     void Relink();
     TDynamicLayerList* TopActive() const;

@@ -208,18 +208,21 @@ bool TLasGraphic::LoadPngBytes(const void* Data, size_t Size) {
 
 // [SECTION] Copies and blends ----------------------------------------------------------
 
+TPixelRect TPixelRect::Intersect(const TPixelRect& Other) const {
+    int64_t L = std::max(X, Other.X), T = std::max(Y, Other.Y);
+    int64_t R = std::min(int64_t(X) + W, int64_t(Other.X) + Other.W);
+    int64_t B = std::min(int64_t(Y) + H, int64_t(Other.Y) + Other.H);
+    if (R <= L || B <= T) return {};
+    return {int(L), int(T), int(R - L), int(B - T)};
+}
+
 namespace {
 
-struct TClip {
-    int X0, Y0, W, H;
-};
-
-// The destination rectangle and its size after clipping to both surfaces; the source
-// origin does not move when the destination's left or top is raised to 0. A rectangle
-// that clips away entirely (even one lying wholly left of or above the destination)
-// copies nothing.
-std::optional<TClip> ClipCopy(int DestW, int DestH, int SrcW, int SrcH, int Dx, int Dy, int W,
-                              int H, int Sx, int Sy) {
+// The destination rectangle after clipping to both surfaces; the source origin does not
+// move when the destination's left or top is raised to 0. A rectangle that clips away
+// entirely (even one lying wholly left of or above the destination) copies nothing.
+std::optional<TPixelRect> ClipCopy(int DestW, int DestH, int SrcW, int SrcH, int Dx, int Dy, int W,
+                                   int H, int Sx, int Sy) {
     if (Sx < 0 || Sy < 0) return std::nullopt;
     int64_t X0 = std::max(Dx, 0), Y0 = std::max(Dy, 0);
     int64_t X1 = std::min<int64_t>(int64_t(Dx) + W - 1, DestW - 1);
@@ -227,7 +230,7 @@ std::optional<TClip> ClipCopy(int DestW, int DestH, int SrcW, int SrcH, int Dx, 
     int64_t CW = std::min<int64_t>(X1 - X0 + 1, int64_t(SrcW) - Sx);
     int64_t CH = std::min<int64_t>(Y1 - Y0 + 1, int64_t(SrcH) - Sy);
     if (CW <= 0 || CH <= 0) return std::nullopt;
-    return TClip{int(X0), int(Y0), int(CW), int(CH)};
+    return TPixelRect{int(X0), int(Y0), int(CW), int(CH)};
 }
 
 // What the copies rely on when they walk a mask plane with the colour plane's clipping:
@@ -243,29 +246,44 @@ void CheckPlanes(const TLasGraphic& G) {
 void TLasGraphic::DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy) const {
     if (!ColourPlane || !Dest.ColourPlane) return;
     auto Clip = ClipCopy(Dest.Width(), Dest.Height(), Width(), Height(), Dx, Dy, W, H, Sx, Sy);
+    if (Clip) CopyClipped(Dest, *Clip, Sx, Sy);
+}
+
+void TLasGraphic::DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy,
+                         const TPixelRect& Within) const {
+    if (!ColourPlane || !Dest.ColourPlane) return;
+    auto Clip = ClipCopy(Dest.Width(), Dest.Height(), Width(), Height(), Dx, Dy, W, H, Sx, Sy);
     if (!Clip) return;
+    // Destination pixel (X0 + j, Y0 + i) takes source pixel (Sx + j, Sy + i) in the whole
+    // copy; the part keeps that pairing.
+    TPixelRect Part = Clip->Intersect(Within);
+    if (Part.Empty()) return;
+    CopyClipped(Dest, Part, Sx + (Part.X - Clip->X), Sy + (Part.Y - Clip->Y));
+}
+
+void TLasGraphic::CopyClipped(TLasGraphic& Dest, const TPixelRect& Clip, int Sx, int Sy) const {
     CheckPlanes(*this);
     CheckPlanes(Dest);
     TPicture& D = *Dest.ColourPlane;
     const TPicture& S = *ColourPlane;
     const auto& K = pixels::Kernels();
-    for (int I = 0; I < Clip->H; ++I) {
-        uint32_t* DRow = D.Row(Clip->Y0 + I) + Clip->X0;
+    for (int I = 0; I < Clip.H; ++I) {
+        uint32_t* DRow = D.Row(Clip.Y + I) + Clip.X;
         const uint32_t* SRow = S.Row(Sy + I) + Sx;
         switch (AlphaMode) {
-        case amOpaque: std::memmove(DRow, SRow, size_t(Clip->W) * 4); break;
-        case amMask: K.MaskRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip->W); break;
-        case amAlpha: K.AlphaRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip->W); break;
+        case amOpaque: std::memmove(DRow, SRow, size_t(Clip.W) * 4); break;
+        case amMask: K.MaskRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip.W); break;
+        case amAlpha: K.AlphaRow(DRow, SRow, MaskPlane->Row(Sy + I) + Sx, Clip.W); break;
         }
     }
     if (!Dest.MaskPlane) return;
-    for (int I = 0; I < Clip->H; ++I) {
-        uint8_t* DRow = Dest.MaskPlane->Row(Clip->Y0 + I) + Clip->X0;
+    for (int I = 0; I < Clip.H; ++I) {
+        uint8_t* DRow = Dest.MaskPlane->Row(Clip.Y + I) + Clip.X;
         if (MaskPlane) {
             const uint8_t* SRow = MaskPlane->Row(Sy + I) + Sx;
-            for (int J = 0; J < Clip->W; ++J) DRow[J] |= SRow[J];
+            for (int J = 0; J < Clip.W; ++J) DRow[J] |= SRow[J];
         } else {
-            std::memset(DRow, 255, size_t(Clip->W));
+            std::memset(DRow, 255, size_t(Clip.W));
         }
     }
 }
@@ -277,7 +295,7 @@ void TLasGraphic::BlendTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int S
     if (!Clip) return;
     const auto& K = pixels::Kernels();
     for (int I = 0; I < Clip->H; ++I)
-        K.BlendRow(Dest.ColourPlane->Row(Clip->Y0 + I) + Clip->X0, ColourPlane->Row(Sy + I) + Sx,
+        K.BlendRow(Dest.ColourPlane->Row(Clip->Y + I) + Clip->X, ColourPlane->Row(Sy + I) + Sx,
                    Alpha, Clip->W);
 }
 
@@ -342,6 +360,21 @@ void TLasGraphic::PaintTo(TPicture& Canvas, int X, int Y) const {
 
 void TLasGraphic::PaintTo(IWindow& Window, int X, int Y) const {
     PaintTo(Window.BackBuffer(), X, Y);
+}
+
+void TLasGraphic::PaintTo(TPicture& Canvas, int X, int Y, const TPixelRect& Part) const {
+    if (!ColourPlane) return;
+    TPixelRect Src = Part.Intersect({0, 0, Width(), Height()});
+    // Where that part lands, cut to the canvas.
+    TPixelRect Dst =
+        TPixelRect{int(std::clamp<int64_t>(int64_t(X) + Src.X, INT32_MIN, INT32_MAX)),
+                   int(std::clamp<int64_t>(int64_t(Y) + Src.Y, INT32_MIN, INT32_MAX)), Src.W, Src.H}
+            .Intersect({0, 0, Canvas.Width, Canvas.Height});
+    for (int Row = 0; Row < Dst.H; ++Row) {
+        const uint32_t* From = ColourPlane->Row(Dst.Y + Row - Y) + (Dst.X - X);
+        uint32_t* To = Canvas.Row(Dst.Y + Row) + Dst.X;
+        for (int I = 0; I < Dst.W; ++I) To[I] = From[I] & 0x00FFFFFF;
+    }
 }
 
 namespace {

@@ -109,6 +109,20 @@ struct TTextEventRecord {
 constexpr int MaxTextEvents = 4096;
 constexpr int MaxTextLines = 300;
 
+// --- Rectangles --------------------------------------------------------------------------
+
+// A rectangle of pixels: left, top, width, height. Empty when either size is 0 or less.
+struct TPixelRect {
+    int X = 0;
+    int Y = 0;
+    int W = 0;
+    int H = 0;
+
+    bool Empty() const { return W <= 0 || H <= 0; }
+    // The part that lies in both; empty when they do not meet.
+    TPixelRect Intersect(const TPixelRect& Other) const;
+};
+
 // --- The surface -------------------------------------------------------------------------
 
 class TLasGraphic {
@@ -138,6 +152,10 @@ public:
     bool LoadPngStream(const std::function<size_t(void* Buffer, size_t Size)>& Read);
 
     void DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy) const;
+    // The pixels of the same `DrawTo` that fall inside `Within` on the destination, and
+    // no others: redrawing a part of a frame gives exactly what drawing it whole gave.
+    void DrawTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy,
+                const TPixelRect& Within) const;
     void BlendTo(TLasGraphic& Dest, int Dx, int Dy, int W, int H, int Sx, int Sy,
                  uint8_t Alpha) const;
     void FillRect(int X, int Y, int W, int H, uint32_t Colour);
@@ -150,6 +168,9 @@ public:
     // Onto a window's back buffer (0x00RRGGBB); the caller presents.
     void PaintTo(TPicture& Canvas, int X, int Y) const;
     void PaintTo(IWindow& Window, int X, int Y) const;
+    // Only the part of the surface inside `Part` (surface coordinates), at the place
+    // where the whole surface painted at (X, Y) would put it.
+    void PaintTo(TPicture& Canvas, int X, int Y, const TPixelRect& Part) const;
     void StretchPaintTo(TPicture& Canvas, int X, int Y, int W, int H) const;
     void StretchPaintTo(IWindow& Window, int X, int Y, int W, int H) const;
 
@@ -183,6 +204,8 @@ public:
 
 private:
     bool TakePng(TPngImage& Image);
+    // The copy of `DrawTo` over an already clipped destination rectangle.
+    void CopyClipped(TLasGraphic& Dest, const TPixelRect& Clip, int Sx, int Sy) const;
     // The event queue made on the first layout, all events cleared, then kept for the
     // surface's life: most surfaces never lay out text and carry no queue.
     void EnsureEventQueue();

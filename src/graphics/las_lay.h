@@ -30,6 +30,13 @@ public:
     std::string LayerName; // Shift-JIS; empty for the base layer
     std::string FileName;  // the picture last loaded; empty for a text or nothing
 
+    // The rectangle the layer is drawn with onto a Width by Height buffer. A width (or
+    // height) of 0 or less stands for "the picture's own size": the rectangle then
+    // reaches to the buffer's right (bottom) edge, and the copy is cut to what the picture
+    // holds from its view origin. Commands set a size of 0 after loading a picture so
+    // that it shows whole; a new layer's size is 0 too.
+    TPixelRect DrawRect(int DestWidth, int DestHeight) const;
+
     // Draws the visible part of the layer onto a composed buffer.
     // The part shown starts at the view origin, cut to the layer's rectangle, to the
     // destination and to what the picture holds.

@@ -14,14 +14,12 @@ namespace {
 bool CoversWhole(const TLasLayer& Layer, int Width, int Height) {
     const TLasGraphic& G = Layer.Graphic;
     if (!Layer.Visible || G.AlphaMode != amOpaque || !G.ColourPlane) return false;
-    if (Layer.PosLeft > 0 || Layer.PosTop > 0 || Layer.ViewLeft < 0 || Layer.ViewTop < 0)
-        return false;
+    TPixelRect R = Layer.DrawRect(Width, Height);
+    if (R.X > 0 || R.Y > 0 || Layer.ViewLeft < 0 || Layer.ViewTop < 0) return false;
     // The surface's clipping starts the copy at column 0 (row 0) and keeps the source
     // origin where it is, whatever the rectangle's negative left (top).
-    int64_t Right = std::min<int64_t>(int64_t(Layer.PosLeft) + Layer.Width,
-                                      int64_t(G.Width()) - Layer.ViewLeft);
-    int64_t Bottom = std::min<int64_t>(int64_t(Layer.PosTop) + Layer.Height,
-                                       int64_t(G.Height()) - Layer.ViewTop);
+    int64_t Right = std::min<int64_t>(int64_t(R.X) + R.W, int64_t(G.Width()) - Layer.ViewLeft);
+    int64_t Bottom = std::min<int64_t>(int64_t(R.Y) + R.H, int64_t(G.Height()) - Layer.ViewTop);
     return Right >= Width && Bottom >= Height;
 }
 
@@ -104,10 +102,33 @@ void TLasScreen::RefreshFrame() {
     DynamicLayer.DrawItems(FrameGraphic);
 }
 
+void TLasScreen::RefreshFrame(const TPixelRect& Part) {
+    TPixelRect R = Part.Intersect({0, 0, FrameGraphic.Width(), FrameGraphic.Height()});
+    if (R.Empty() || FrameGraphic.Width() != LayersGraphic.Width() ||
+        FrameGraphic.Height() != LayersGraphic.Height() || FrameGraphic.AlphaMode != amOpaque ||
+        LayersGraphic.AlphaMode != amOpaque) {
+        // Only a frame that already mirrors the composed buffer can be mended in part.
+        if (!R.Empty()) RefreshFrame();
+        return;
+    }
+    for (int Row = R.Y; Row < R.Y + R.H; ++Row)
+        std::memcpy(FrameGraphic.ColourPlane->Row(Row) + R.X,
+                    LayersGraphic.ColourPlane->Row(Row) + R.X, size_t(R.W) * sizeof(uint32_t));
+    DynamicLayer.DrawItems(FrameGraphic, R);
+}
+
 void TLasScreen::Paint() {
     if (!Canvas_ || InEffect) return;
     FrameGraphic.PaintTo(Canvas_->Window, 0, 0);
     Canvas_->Window.Present();
+}
+
+void TLasScreen::Paint(const TPixelRect& Part) {
+    if (!Canvas_ || InEffect) return;
+    TPixelRect R = Part.Intersect({0, 0, FrameGraphic.Width(), FrameGraphic.Height()});
+    if (R.Empty()) return;
+    FrameGraphic.PaintTo(Canvas_->Window.BackBuffer(), 0, 0, R);
+    Canvas_->Window.PresentRect(R.X, R.Y, R.W, R.H);
 }
 
 void TLasScreen::DrawOnLayers(const TLasGraphic& Picture, int Dx, int Dy, int W, int H, int Sx,

@@ -39,8 +39,14 @@ public:
     void Compose();
     // `FrameGraphic` becomes the composed layers with the dynamic items over them.
     void RefreshFrame();
+    // The same within `Part` only: the pixels there become exactly what `RefreshFrame`
+    // would make of them, and the rest of the frame stays as it is (a message reveal
+    // mends the cell it drew into).
+    void RefreshFrame(const TPixelRect& Part);
     // The frame onto the window's back buffer, presented; nothing while a transition runs.
     void Paint();
+    // Only `Part` of the frame onto the back buffer, and only that part presented.
+    void Paint(const TPixelRect& Part);
     // Draws straight into the composed buffer, leaving the stack alone (the text reveal
     // of messages draws each character this way).
     void DrawOnLayers(const TLasGraphic& Picture, int Dx, int Dy, int W, int H, int Sx, int Sy);

@@ -109,4 +109,19 @@ std::string Utf8ToSjis(std::string_view Utf8, bool* Replaced) {
     });
 }
 
+std::string SjisToUtf8Line(std::string_view Sjis) {
+    std::string Utf8 = SjisToUtf8(Sjis);
+    std::string Out;
+    Out.reserve(Utf8.size());
+    for (size_t I = 0; I < Utf8.size(); ++I) {
+        if (Utf8[I] == '\r' || Utf8[I] == '\n') {
+            if (Utf8[I] == '\r' && I + 1 < Utf8.size() && Utf8[I + 1] == '\n') ++I;
+            Out += "\\n";
+        } else {
+            Out.push_back(Utf8[I]);
+        }
+    }
+    return Out;
+}
+
 } // namespace narvo

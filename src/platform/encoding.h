@@ -11,6 +11,9 @@ namespace narvo {
 // `Replaced` (optional) is set when some input had to be replaced.
 std::string SjisToUtf8(std::string_view Sjis, bool* Replaced = nullptr);
 std::string Utf8ToSjis(std::string_view Utf8, bool* Replaced = nullptr);
+// One line of output for people and their tools: the text in UTF-8 with each line break
+// (CR LF, CR or LF) written as the two characters "\n".
+std::string SjisToUtf8Line(std::string_view Sjis);
 
 } // namespace narvo
 

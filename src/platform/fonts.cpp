@@ -137,6 +137,7 @@ struct TMatch {
     std::string File;
     int Index = 0;
     bool FamilyMatched = false;
+    std::string Family; // UTF-8, the matched face's first family name
 };
 
 // The best installed face for a family through fontconfig; `FamilyMatched` tells whether
@@ -161,9 +162,11 @@ bool MatchFamily(const std::string& Family, bool Bold, bool Italic, TMatch& Out)
         Out.File = reinterpret_cast<const char*>(File);
         FcPatternGetInteger(Match, FC_INDEX, 0, &Out.Index);
         FcChar8* Name = nullptr;
-        for (int I = 0; FcPatternGetString(Match, FC_FAMILY, I, &Name) == FcResultMatch; ++I)
+        for (int I = 0; FcPatternGetString(Match, FC_FAMILY, I, &Name) == FcResultMatch; ++I) {
+            if (I == 0) Out.Family = reinterpret_cast<const char*>(Name);
             if (SameTextAscii(reinterpret_cast<const char*>(Name), Family))
                 Out.FamilyMatched = true;
+        }
     }
     FcPatternDestroy(Match);
     return Ok;
@@ -312,6 +315,12 @@ TFontInstance& FindFontInstance(const TFont& Font) {
     }
     auto Owned = std::make_unique<TFontInstance>(*Face, Pixels, Font.Bold, Font.Italic);
     return *S.Instances.emplace(Key, std::move(Owned)).first->second;
+}
+
+std::string DrawingFamily(std::string_view SjisName) {
+    TMatch Match;
+    if (!MatchFamily(InstalledFamily(SjisToUtf8(SjisName)), false, false, Match)) return {};
+    return Match.Family;
 }
 
 bool FontExists(std::string_view SjisName) {

@@ -103,6 +103,9 @@ TFontInstance& FindFontInstance(const TFont& Font);
 // True when an installed face has this family name (Shift-JIS), the mapped Windows
 // names included.
 bool FontExists(std::string_view SjisName);
+// The installed family (UTF-8) that texts in that face are drawn with; empty when no face
+// can be found at all.
+std::string DrawingFamily(std::string_view SjisName);
 // Drops every cached glyph and size (faces stay open). For benchmarks and tests.
 void ClearFontCache();
 

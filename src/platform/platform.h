@@ -87,6 +87,9 @@ public:
 
     virtual TPicture& BackBuffer() = 0;
     virtual void Present() = 0;
+    // Shows the back buffer's rectangle (X, Y, W, H); the rest of the window keeps what it
+    // showed. For small changes (a character of a message) that must not cost a frame.
+    virtual void PresentRect(int X, int Y, int W, int H) = 0;
     // Asks for a paint event at the loop's next opportunity (after input and timers).
     virtual void RequestPaint() = 0;
     // What the reader sees now: the last presented frame as it came out of the window.

@@ -182,4 +182,15 @@ size_t SjisFind(std::string_view Text, char Ch, size_t From) {
     return std::string_view::npos;
 }
 
+std::string_view SjisFileExtension(std::string_view Name) {
+    size_t Dot = std::string_view::npos;
+    for (size_t I = 0; I < Name.size(); I += SjisCharLength(Name, I)) {
+        if (Name[I] == '.')
+            Dot = I;
+        else if (Name[I] == '\\' || Name[I] == '/')
+            Dot = std::string_view::npos;
+    }
+    return Dot == std::string_view::npos ? std::string_view() : Name.substr(Dot);
+}
+
 } // namespace narvo

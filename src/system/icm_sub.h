@@ -87,4 +87,9 @@ std::string_view SjisTruncate(std::string_view Text, size_t MaxBytes);
 // of a double-byte character, or npos.
 size_t SjisFind(std::string_view Text, char Ch, size_t From = 0);
 
+// The extension of a work's file name, from its last "." after the last folder separator
+// ("\" or "/"), walking whole characters so that a trail byte 0x5C is no separator;
+// empty when there is none.
+std::string_view SjisFileExtension(std::string_view Name);
+
 } // namespace narvo

@@ -15,15 +15,39 @@ check() { # check NAME EXPECTED ACTUAL
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The demo package: the last lines of a run stopped by --until.
+# The demo package: the last lines of a run stopped by --until in the middle of the
+# picture's transition.
 out=$("$tool" replay --trace --vars --until 1000 "$build/narvo.nvp")
 check "package status" 3 $?
-check "package tail" "cmd 1000 demo/idle 1 @Effect
+check "package tail" "cmd 200 demo/start 5 @Move
+cmd 200 demo/show 0 @GraphicDraw
 value count=10
-value idle=4
 string greeting=ようこそ 10
 end until 1000" "$(printf '%s\n' "$out" | tail -n 5)"
 check "package head" "cmd 200 _system/_init 0 @Return" "$(printf '%s\n' "$out" | head -n 1)"
+
+# The demo's message as it is put in place, the screen's lists at a scripted moment (the
+# text layer hidden while its message is revealed) and at the end.
+printf '1500 dump # while the message is revealed\n' >"$work/dump.txt"
+out=$("$tool" replay --messages --screen --script "$work/dump.txt" --until 7000 "$build/narvo.nvp")
+check "screen status" 3 $?
+check "screen output" "message 1400 テキストレイヤー: <+04>ようこそ 10<N>#<clNavy>Narvo<clBlack> のデモへようこそ。#文字は一つずつ<FAST>速く<NORMAL>、<SLOW>ゆっくり<NORMAL>、#<B>太く<N>、<clMaroon>色を変えて<clBlack>現れます。<W10>#絵は<clGreen>フェード<clBlack>で現れました。
+process Stack.BookName=demo
+process Stack.PageName=show
+process Stack.CommandIndex=2
+process @StackBorder
+layer テキストレイヤー=非表示
+layer 背景レイヤー=hills.png
+layer =
+dump end
+process Stack.BookName=demo
+process Stack.PageName=idle
+process Stack.CommandIndex=2
+process @StackBorder
+layer テキストレイヤー=
+layer 背景レイヤー=hills.png
+layer =
+end until 7000" "$out"
 
 # A plain scenario whose header is wrong, answered by a script at 100 ms; the main timer
 # starts after the box, so the division fails at 300 ms and the next tick ends the page.

@@ -48,6 +48,15 @@ public:
         ++Presented;
         if (OnPresented) OnPresented(Shown);
     }
+    void PresentRect(int X, int Y, int W, int H) override {
+        int L = std::max(X, 0), T = std::max(Y, 0);
+        int R = int(std::min<int64_t>(int64_t(X) + W, Back.Width));
+        int B = int(std::min<int64_t>(int64_t(Y) + H, Back.Height));
+        for (int Row = T; Row < B && L < R; ++Row)
+            std::copy(Back.Row(Row) + L, Back.Row(Row) + R, Shown.Row(Row) + L);
+        ++Presented;
+        if (OnPresented) OnPresented(Shown);
+    }
     void RequestPaint() override { PaintPending = true; }
     TPicture ReadFrame() override { return Shown; }
     void SetBorderless(bool Value) override { Borderless_ = Value; }
@@ -120,6 +129,7 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     std::vector<TDialogRecord> Log;
     std::function<void(const TDialogRecord&)> DialogListener;
     std::function<void(const std::string&)> ShotHandler;
+    std::function<void()> DumpHandler;
     std::function<void(const TPicture&)> PresentListener;
 
     // --- loop --------------------------------------------------------------------------
@@ -162,6 +172,9 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
             break;
         case TScriptEventKind::Shot:
             if (ShotHandler) ShotHandler(Event.Text);
+            break;
+        case TScriptEventKind::Dump:
+            if (DumpHandler) DumpHandler();
             break;
         case TScriptEventKind::Close:
             if (Events.OnClose)
@@ -416,6 +429,9 @@ void THeadlessPlatform::SetDialogListener(std::function<void(const TDialogRecord
 }
 void THeadlessPlatform::SetShotHandler(std::function<void(const std::string&)> Handler) {
     Impl_->ShotHandler = std::move(Handler);
+}
+void THeadlessPlatform::SetDumpHandler(std::function<void()> Handler) {
+    Impl_->DumpHandler = std::move(Handler);
 }
 int THeadlessPlatform::PresentCount() const {
     return Impl_->Main.Presented;

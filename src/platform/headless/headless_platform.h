@@ -76,6 +76,8 @@ public:
     void SetDialogListener(std::function<void(const TDialogRecord&)> Listener);
     // Called for "shot" script lines with the file name.
     void SetShotHandler(std::function<void(const std::string&)> Handler);
+    // Called for "dump" script lines.
+    void SetDumpHandler(std::function<void()> Handler);
     // Number of frames the main window presented so far.
     int PresentCount() const;
     // Called with each frame the main window presents (effect previews write them out).

@@ -115,6 +115,8 @@ bool ParseEvent(std::string_view Line, TScriptEvent& Event, std::string& Why) {
             Why = "expected a file name";
             return false;
         }
+    } else if (Verb == "dump") {
+        Event.Kind = TScriptEventKind::Dump;
     } else if (Verb == "close") {
         Event.Kind = TScriptEventKind::Close;
     } else {

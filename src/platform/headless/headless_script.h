@@ -1,7 +1,7 @@
 // The input script of headless runs: one event per line, "MS VERB ARGS", MS counting
 // virtual milliseconds from the start of the run. Replays and tests drive whole works
 // with it: clicks, moves, keys, answers to dialogs, text for input boxes, screenshots
-// and closing the window.
+// what the player holds at a moment, and closing the window.
 #pragma once
 
 #include "platform/platform_types.h"
@@ -13,11 +13,23 @@
 
 namespace narvo {
 
-enum class TScriptEventKind { Click, MouseDown, MouseUp, Move, Key, Input, Answer, Shot, Close };
+enum class TScriptEventKind {
+    Click,
+    MouseDown,
+    MouseUp,
+    Move,
+    Key,
+    Input,
+    Answer,
+    Shot,
+    Dump,
+    Close
+};
 
 // One line of an input script: "MS click X Y", "MS move X Y", "MS down X Y", "MS up X Y",
 // "MS key space|enter|NAME", "MS input TEXT", "MS answer ok|abort|ignore|yes|no|cancel",
-// "MS shot FILE.png", "MS close". A "#" that starts a word begins a comment, on every
+// "MS shot FILE.png", "MS dump" (what the player holds at that moment, printed by
+// replays), "MS close". A "#" that starts a word begins a comment, on every
 // kind of line; a "#" inside a word is text (a line break in input texts, part of a
 // file name in shots).
 struct TScriptEvent {

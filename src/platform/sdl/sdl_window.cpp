@@ -89,6 +89,21 @@ bool TSdlWindow::Visible() const {
 
 void TSdlWindow::Present() {
     SDL_UpdateTexture(Texture_, nullptr, Back_.Pixels.data(), Back_.Width * 4);
+    Render();
+}
+
+void TSdlWindow::PresentRect(int X, int Y, int W, int H) {
+    SDL_Rect Whole{0, 0, Back_.Width, Back_.Height};
+    SDL_Rect Part{X, Y, W, H};
+    SDL_Rect Cut;
+    if (!SDL_IntersectRect(&Whole, &Part, &Cut)) return;
+    // Only the changed rows go to the texture; the texture keeps the rest of the frame.
+    const uint32_t* First = Back_.Row(Cut.y) + Cut.x;
+    SDL_UpdateTexture(Texture_, &Cut, First, Back_.Width * 4);
+    Render();
+}
+
+void TSdlWindow::Render() {
     SDL_SetRenderDrawColor(Renderer_, 0, 0, 0, 255);
     SDL_RenderClear(Renderer_);
     SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);

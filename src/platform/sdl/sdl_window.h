@@ -41,6 +41,7 @@ public:
     bool Visible() const override;
     TPicture& BackBuffer() override { return Back_; }
     void Present() override;
+    void PresentRect(int X, int Y, int W, int H) override;
     void RequestPaint() override { PaintPending_ = true; }
     TPicture ReadFrame() override;
     void SetBorderless(bool Borderless) override;
@@ -54,6 +55,8 @@ public:
 private:
     TSdlWindow(TSdlWindowKind Kind, int Width, int Height) : Kind_(Kind), Back_(Width, Height) {}
     bool CreateTexture();
+    // Draws the texture, scaled, and shows it.
+    void Render();
 
     TSdlWindowKind Kind_;
     SDL_Window* Window_ = nullptr;

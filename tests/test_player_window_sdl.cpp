@@ -1,0 +1,117 @@
+// The player in its real window on an X display: a short work with a picture that comes
+// with a transition and a message revealed character by character shows, once both are
+// done, exactly the frame the headless player shows at the same moment; and
+// "narvo --text-hook" prints the work's messages while the window shows them.
+#include "app/player_main.h"
+#include "app/rtm_main.h"
+#include "platform/bitmap.h"
+#include "platform/encoding.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+#include "system/icm_sub.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+using namespace narvo;
+
+namespace {
+
+const std::string RuntimeLibrary = std::string(NARVO_BUILD_DIR) + "/narvort5.nvl";
+
+// A folder with a short work: a picture fading in, then a message with markup.
+class TShortWork {
+public:
+    explicit TShortWork(const std::string& Body) {
+        Dir_ = std::filesystem::temp_directory_path() /
+               ("narvo-window-" + std::to_string(::getpid()) + "-" + std::to_string(Count_++));
+        std::filesystem::create_directories(Dir_);
+        TPicture Picture(160, 120);
+        for (int Y = 0; Y < 120; ++Y)
+            for (int X = 0; X < 160; ++X)
+                Picture.Row(Y)[X] =
+                    uint32_t(0xA0 + X / 2) << 16 | uint32_t(0xC0 + Y / 2) << 8 | 0xF0;
+        EXPECT_TRUE(SaveBmpFile(Dir_ / "sky.bmp", Picture));
+        std::string Text = "///\n<Head=\"Narvo\">\nFileType=NV5\nImageWidth=160\nImageHeight=120\n"
+                           "StartBook=b\nStartPage=p\n<Head End>\n<Book=\"b\">\n<Page=\"p\">\n" +
+                           Body + "<Page End>\n<Book End>\n";
+        std::ofstream Out(Dir_ / "work.nvf", std::ios::binary);
+        for (const std::string& Line : TextToStringList(Text)) Out << Utf8ToSjis(Line) << "\r\n";
+    }
+    ~TShortWork() { std::filesystem::remove_all(Dir_); }
+    std::string Path() const { return Dir_ / "work.nvf"; }
+
+private:
+    static inline int Count_ = 0;
+    std::filesystem::path Dir_;
+};
+
+const char* const ShortBody = "GraphicDraw.FileName=sky.bmp\nGraphicDraw.EffectType=Fadein\n"
+                              "@GraphicDraw\nMessageDraw.Text=<clNavy>空<clBlack>の下#<B>文字\n"
+                              "@MessageDraw\nMove.BookName=b\nMove.PageName=idle\n@Move\n"
+                              "<Page End>\n<Page=\"idle\">\n@Effect\nMove.BookName=b\n"
+                              "Move.PageName=idle\n@Move\n";
+
+// The frame the window shows `AtMs` after the player started, then the player ends.
+TPicture FrameAt(TPlatform& Platform, const std::string& Work, uint32_t AtMs) {
+    TPicture Frame;
+    TPlayerStart Start;
+    Start.PlayerPath = "/nonexistent/narvo";
+    Start.PackagePath = Work;
+    Start.LibraryPath = RuntimeLibrary;
+    RunPlayer(Platform, Start, [&](TfrmMain& Main) {
+        IApplication& App = Main.Platform.App();
+        TTimerId Timer = App.CreateTimer(AtMs, [&Frame, &Main, &App] {
+            Frame = Main.Platform.Window().ReadFrame();
+            App.Terminate();
+        });
+        App.SetTimerEnabled(Timer, true);
+    });
+    return Frame;
+}
+
+} // namespace
+
+// The picture's fade takes 1.2 s from 200 ms and the message about 0.4 s after it: at 4 s
+// both windows show the finished screen, pixel for pixel.
+TEST(PlayerWindow, ShowsTheSamePixelsAsTheHeadlessPlayer) {
+    TShortWork Work(ShortBody);
+    TResultOr<std::unique_ptr<TPlatform>> Sdl = CreateSdlPlatform();
+    ASSERT_TRUE(Sdl) << Sdl.Error().Message();
+    TPicture Real = FrameAt(**Sdl, Work.Path(), 4000);
+    Sdl->reset();
+
+    THeadlessPlatform Headless;
+    TPicture Virtual = FrameAt(Headless, Work.Path(), 4000);
+
+    ASSERT_EQ(Real.Width, 160);
+    ASSERT_EQ(Real.Height, 120);
+    ASSERT_EQ(Virtual.Width, 160);
+    int Text = 0;
+    for (int Y = 0; Y < 120; ++Y)
+        for (int X = 0; X < 160; ++X) {
+            ASSERT_EQ(Real.At(X, Y), Virtual.At(X, Y)) << X << "," << Y;
+            Text += Real.At(X, Y) == 0x000080 || Real.At(X, Y) == 0; // navy and black glyphs
+        }
+    EXPECT_GT(Text, 50); // the message is there, not only the picture
+}
+
+// The text hook prints each message, variables filled in and markup as written, while the
+// real window plays the work to its end.
+TEST(PlayerWindow, TextHookPrintsTheMessagesAsTheyBegin) {
+    TShortWork Work("StringCtrl.StringVar=$name$\nStringCtrl.Text=世界\n@StringCtrl\n"
+                    "MessageDraw.Text=こんにちは、$name$。#<B>二行目\n@MessageDraw\n"
+                    "MessageDraw.Text=終わり\nMessageDraw.Effect=None\n@MessageDraw\n");
+    std::string Player = "narvo", Hook = "--text-hook", Path = Work.Path();
+    char* Argv[] = {Player.data(), Hook.data(), Path.data(), nullptr};
+    ::testing::internal::CaptureStdout();
+    int Status = PlayerMain(3, Argv);
+    std::string Out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Status, 0);
+    EXPECT_EQ(Out, "こんにちは、世界。#<B>二行目\n終わり\n");
+}
