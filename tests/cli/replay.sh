@@ -4,16 +4,7 @@
 set -u
 tool=$1
 build=$2
-fail=0
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        printf 'FAIL %s\nexpected:\n%s\nactual:\n%s\n' "$1" "$2" "$3"
-        fail=1
-    fi
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/check.sh"
 
 # The demo package: the last lines of a run stopped by --until in the middle of the
 # picture's transition.

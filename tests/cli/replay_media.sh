@@ -4,16 +4,7 @@
 set -u
 tool=$1
 media=$2 # tests/data/media
-fail=0
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        printf 'FAIL %s\nexpected:\n%s\nactual:\n%s\n' "$1" "$2" "$3"
-        fail=1
-    fi
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/check.sh"
 cp "$media/complete.ogg" "$media/complete.wav" "$work/"
 
 # The music (1,089 ms) plays three times; a normal sound is cut off by a protected one,
