@@ -11,6 +11,7 @@ const TSubcommand Subcommands[] = {
     {"effect", "run a transition between two pictures and write every painted frame",
      RunEffectTool},
     {"image", "decode a picture as the player does and write it as PNG", RunImageTool},
+    {"lint", "check a work for faults a reader would meet, as FILE:LINE: lines", RunLintTool},
     {"pack", "list, extract, create and append to containers", RunPackTool},
     {"replay", "play a work headless on a virtual clock and print what happens", RunReplayTool},
     {"text", "lay a text out like a message layer and write its pages as PNG", RunTextTool},
