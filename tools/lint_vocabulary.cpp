@@ -112,9 +112,7 @@ std::vector<TCommandSpec> MakeVocabulary() {
         {"@DynamicLayerClear", {{"DynamicLayerClear.AttrID"}, {"DynamicLayerClear.ScrnRefresh"}}},
         {"@WindowShow", {}, true},
         {"@StringInput",
-         {{"StringInput.StringVar", R::SetsText},
-          {"StringInput.Text"},
-          {"StringInput.Caption"}}},
+         {{"StringInput.StringVar", R::SetsText}, {"StringInput.Text"}, {"StringInput.Caption"}}},
         {"@SaveCtrl",
          {{"SaveCtrl.Command"},
           {"SaveCtrl.FileName"},
@@ -140,7 +138,9 @@ int NumberAfter(std::string_view Key, std::string_view Prefix) {
     return N;
 }
 
-char Lower(char C) { return C >= 'A' && C <= 'Z' ? char(C + 32) : C; }
+char Lower(char C) {
+    return C >= 'A' && C <= 'Z' ? char(C + 32) : C;
+}
 
 // Edits between two words, ASCII letter case ignored: insertions, deletions,
 // substitutions and swaps of neighbours, the usual slips of typing.
@@ -154,7 +154,8 @@ size_t Distance(std::string_view A, std::string_view B) {
         for (size_t J = 1; J <= B.size(); ++J) {
             size_t Cost = Lower(A[I - 1]) == Lower(B[J - 1]) ? 0 : 1;
             At(I, J) = std::min({At(I - 1, J) + 1, At(I, J - 1) + 1, At(I - 1, J - 1) + Cost});
-            if (I > 1 && J > 1 && Lower(A[I - 1]) == Lower(B[J - 2]) && Lower(A[I - 2]) == Lower(B[J - 1]))
+            if (I > 1 && J > 1 && Lower(A[I - 1]) == Lower(B[J - 2]) &&
+                Lower(A[I - 2]) == Lower(B[J - 1]))
                 At(I, J) = std::min(At(I, J), At(I - 2, J - 2) + 1);
         }
     }
@@ -192,7 +193,8 @@ std::vector<std::string> AllKeys(const TCommandSpec& Command) {
             Keys.emplace_back(Spec.Key);
             continue;
         }
-        for (int N = 1; N <= Spec.Numbered; ++N) Keys.push_back(std::string(Spec.Key) + std::to_string(N));
+        for (int N = 1; N <= Spec.Numbered; ++N)
+            Keys.push_back(std::string(Spec.Key) + std::to_string(N));
     }
     return Keys;
 }
@@ -210,7 +212,8 @@ std::string NearestWord(std::string_view Word, const std::vector<std::string>& C
     // A third of the word may differ: "Move.PageNmae" finds "Move.PageName", while an
     // unrelated key finds nothing. A word that differs only in letter case is a likely
     // slip where the player compares byte for byte.
-    if (Best.empty() || Best == Word || BestDistance * 3 > std::max<size_t>(Word.size(), 3)) return {};
+    if (Best.empty() || Best == Word || BestDistance * 3 > std::max<size_t>(Word.size(), 3))
+        return {};
     return Best;
 }
 

@@ -50,7 +50,8 @@ std::string Quote(std::string_view Sjis) {
     for (char C : SjisToUtf8(Sjis)) {
         if (static_cast<unsigned char>(C) < 32) {
             char Escaped[8];
-            std::snprintf(Escaped, sizeof Escaped, "\\x%02X", unsigned(static_cast<unsigned char>(C)));
+            std::snprintf(Escaped, sizeof Escaped, "\\x%02X",
+                          unsigned(static_cast<unsigned char>(C)));
             Out += Escaped;
         } else {
             Out += C;
@@ -112,7 +113,8 @@ TResultOr<TWork> OpenWork(const std::string& Path, const std::string& LibraryPat
         bool Read = pkg_extract(Scenario, "narvo.nvf", Reader);
         pkg_close(Reader);
         if (!Read)
-            return TResult::Failure(TErrorCode::Damaged, Path + ": the package holds no readable narvo.nvf");
+            return TResult::Failure(TErrorCode::Damaged,
+                                    Path + ": the package holds no readable narvo.nvf");
     } else if (pkg_has_magic(Path, "///")) {
         TResultOr<std::string> Bytes = ReadWholeFile(Path);
         if (!Bytes) return Bytes.Error();
@@ -125,9 +127,11 @@ TResultOr<TWork> OpenWork(const std::string& Path, const std::string& LibraryPat
 
     PkgReader Library;
     if (pkg_has_magic(LibraryPath, "NV5LIB") && pkg_open(LibraryPath, Library)) {
-        for (const TEntryInfo& Entry : ListEntries(Library)) Work.LibraryEntries.push_back(Entry.Name);
+        for (const TEntryInfo& Entry : ListEntries(Library))
+            Work.LibraryEntries.push_back(Entry.Name);
         std::string System;
-        if (pkg_extract(System, "system.nvf", Library)) Work.LibraryLines = TextToStringList(System);
+        if (pkg_extract(System, "system.nvf", Library))
+            Work.LibraryLines = TextToStringList(System);
         pkg_close(Library);
     }
     return Work;
@@ -196,7 +200,8 @@ private:
         case TLineKind::None: return true;
         case TLineKind::Unknown:
             Stop(N, "unknown block line " + Quote(Trim(Text)) +
-                        " (blocks are <Head=\"...\">, <Book=\"...\">, <Page=\"...\"> and their <... End>)");
+                        " (blocks are <Head=\"...\">, <Book=\"...\">, <Page=\"...\"> and their "
+                        "<... End>)");
             return false;
         case TLineKind::HeadStart: return Start(N, Head_, "head");
         case TLineKind::BookStart:
@@ -205,8 +210,11 @@ private:
             return Start(N, Book_, "book");
         case TLineKind::PageStart:
             if (Book_.Line < 0)
-                Report(N, false, "page " + Quote(TNarvoFile::BlockName(Text)) + " stands outside a book; it is filed under " +
-                                     (LastBook_.empty() ? std::string("the empty book name") : "book " + Quote(LastBook_)));
+                Report(N, false,
+                       "page " + Quote(TNarvoFile::BlockName(Text)) +
+                           " stands outside a book; it is filed under " +
+                           (LastBook_.empty() ? std::string("the empty book name")
+                                              : "book " + Quote(LastBook_)));
             return Start(N, Page_, "page");
         case TLineKind::HeadEnd:
             if (!End(N, Head_, "head")) return false;
@@ -228,8 +236,8 @@ private:
 
     bool Start(int N, TOpen& Open, const char* Kind) {
         if (Open.Line >= 0) {
-            Stop(N, std::string("a ") + Kind + " block starts while the " + Kind + " block of line " +
-                        std::to_string(Open.Line + 1) + " is still open");
+            Stop(N, std::string("a ") + Kind + " block starts while the " + Kind +
+                        " block of line " + std::to_string(Open.Line + 1) + " is still open");
             return false;
         }
         Open = {N, TNarvoFile::BlockName(Lines_[size_t(N)])};
@@ -243,19 +251,22 @@ private:
     }
 
     void ReportUnclosed() {
-        for (const auto& [Open, Kind] : {std::pair{&Head_, "head"}, {&Book_, "book"}, {&Page_, "page"}})
+        for (const auto& [Open, Kind] :
+             {std::pair{&Head_, "head"}, {&Book_, "book"}, {&Page_, "page"}})
             if (Open->Line >= 0)
-                Report(Open->Line, true, std::string(Kind) + " " + Quote(Open->Name) +
-                                             " is never closed: the player does not see it");
+                Report(Open->Line, true,
+                       std::string(Kind) + " " + Quote(Open->Name) +
+                           " is never closed: the player does not see it");
     }
 
     void Index() {
         for (const TBlock& Page : Blocks_.Pages) {
             auto [It, New] = Blocks_.PageByName.try_emplace({Page.Book, Page.Page}, &Page);
             if (!New)
-                Report(Page.Start, false, "page " + Quote(Page.Page) + " of book " + Quote(Page.Book) +
-                                              " is defined again; the player uses the one of line " +
-                                              std::to_string(It->second->Start + 1));
+                Report(Page.Start, false,
+                       "page " + Quote(Page.Page) + " of book " + Quote(Page.Book) +
+                           " is defined again; the player uses the one of line " +
+                           std::to_string(It->second->Start + 1));
         }
         for (const TBlock& Head : Blocks_.Heads) Blocks_.HeadByName.try_emplace(Head.Book, &Head);
     }
@@ -299,11 +310,14 @@ public:
     }
 
 private:
-    void Report(int Line, bool Error, std::string Text) { Findings_.push_back({Line, Error, std::move(Text)}); }
+    void Report(int Line, bool Error, std::string Text) {
+        Findings_.push_back({Line, Error, std::move(Text)});
+    }
 
     // A header setting as the player reads it: the first line of the section's block
     // that begins with the key and "=", else nothing. `Line` gets its line.
-    std::optional<std::string> Setting(std::string_view Section, std::string_view Key, int* Line = nullptr) const {
+    std::optional<std::string> Setting(std::string_view Section, std::string_view Key,
+                                       int* Line = nullptr) const {
         auto It = Blocks_.HeadByName.find(std::string(Section));
         if (It == Blocks_.HeadByName.end()) return std::nullopt;
         std::string Prefix = std::string(Key) + "=";
@@ -334,8 +348,10 @@ private:
             // command it allows fails the page.
             if (Commands >= TCommandCtrl::MaxCommands) {
                 const std::string Limit = std::to_string(TCommandCtrl::MaxCommands);
-                Report(N, true, "page " + Quote(Page.Page) + " has more than " + Limit +
-                                    " commands, or lines after its " + Limit + "th: the player runs none of it");
+                Report(N, true,
+                       "page " + Quote(Page.Page) + " has more than " + Limit +
+                           " commands, or lines after its " + Limit +
+                           "th: the player runs none of it");
                 return;
             }
             if (Text.empty() || Text[0] != '@') {
@@ -350,7 +366,8 @@ private:
         }
         for (int Line : OpenIfs) Report(Line, true, "@if without a matching @endif on its page");
         if (!Properties.empty())
-            Report(Properties.front().Line, false, "properties after the page's last command belong to no command");
+            Report(Properties.front().Line, false,
+                   "properties after the page's last command belong to no command");
     }
 
     void CheckBlock(int N, std::string_view Name, std::vector<int>& OpenIfs) {
@@ -371,12 +388,17 @@ private:
         const TCommandSpec* Spec = FindCommandSpec(Raw);
         if (!Spec) {
             if (FindCommandSpec(Trimmed)) {
-                Report(N, true, "blanks around " + Quote(Trimmed) + ": the player runs it as an unknown command");
+                Report(N, true,
+                       "blanks around " + Quote(Trimmed) +
+                           ": the player runs it as an unknown command");
             } else {
                 std::vector<std::string> Names;
-                for (const TCommandSpec& Command : CommandVocabulary()) Names.emplace_back(Command.Name);
+                for (const TCommandSpec& Command : CommandVocabulary())
+                    Names.emplace_back(Command.Name);
                 std::string Near = NearestWord(Trimmed, Names);
-                Report(N, true, "unknown command " + Quote(Trimmed) + (Near.empty() ? "" : "; did you mean " + Near + "?"));
+                Report(N, true,
+                       "unknown command " + Quote(Trimmed) +
+                           (Near.empty() ? "" : "; did you mean " + Near + "?"));
             }
             return;
         }
@@ -414,12 +436,15 @@ private:
             }
             if (FindKeySpec(*Command_, P.Key)) continue;
             if (FindKeySpec(*Command_, Trim(P.Key))) {
-                Report(P.Line, false, "blanks around the key " + Quote(Trim(P.Key)) + ": the player does not find it");
+                Report(P.Line, false,
+                       "blanks around the key " + Quote(Trim(P.Key)) +
+                           ": the player does not find it");
                 continue;
             }
             std::string Near = NearestWord(P.Key, Known);
-            Report(P.Line, false, Quote(P.Key) + " is not read by " + std::string(Command_->Name) +
-                                      (Near.empty() ? "" : "; did you mean " + Near + "?"));
+            Report(P.Line, false,
+                   Quote(P.Key) + " is not read by " + std::string(Command_->Name) +
+                       (Near.empty() ? "" : "; did you mean " + Near + "?"));
         }
     }
 
@@ -433,7 +458,8 @@ private:
             case TKeyRole::SetsValue: NoteSet(P, '%'); break;
             case TKeyRole::SetsText: NoteSet(P, '$'); break;
             case TKeyRole::SetsEither:
-                if (Value("SaveCtrl.Command") == "LoadValue") NoteSet(P, P.Value.empty() ? '%' : P.Value[0]);
+                if (Value("SaveCtrl.Command") == "LoadValue")
+                    NoteSet(P, P.Value.empty() ? '%' : P.Value[0]);
                 break;
             case TKeyRole::Picture: CheckPictureKey(P); break;
             case TKeyRole::Media:
@@ -444,8 +470,12 @@ private:
     }
 
     void CheckPictureKey(const TProperty& P) {
-        if (Command_->Name == "@LayerCtrl" && (!Flag("Layer.Image.Change", false) || P.Value == "Clear")) return;
-        if (Command_->Name == "@DynamicLayer" && Value("DynamicLayer.Type", "Transparent") != "Image") return;
+        if (Command_->Name == "@LayerCtrl" &&
+            (!Flag("Layer.Image.Change", false) || P.Value == "Clear"))
+            return;
+        if (Command_->Name == "@DynamicLayer" &&
+            Value("DynamicLayer.Type", "Transparent") != "Image")
+            return;
         if (P.Value.empty() || HasVariableMarkers(P.Value)) return;
         CheckPicture(P.Line, P.Value);
     }
@@ -464,14 +494,15 @@ private:
         } else if (Name == "@DynamicLayer") {
             std::string Mode = Value("DynamicLayer.Clickable.Mode", "None");
             if (Mode == "All" || Mode == "Opaque")
-                CheckTarget(N, Value("DynamicLayer.Clickable.BookName"), Value("DynamicLayer.Clickable.PageName"));
+                CheckTarget(N, Value("DynamicLayer.Clickable.BookName"),
+                            Value("DynamicLayer.Clickable.PageName"));
         }
     }
 
     void CheckTarget(int N, const std::string& Book, const std::string& Page) {
         if (PageExists(Book, Page)) return;
-        std::string Text = std::string(Command_->Name) + " to page " + Quote(Page) + " of book " + Quote(Book) +
-                           ", which does not exist";
+        std::string Text = std::string(Command_->Name) + " to page " + Quote(Page) + " of book " +
+                           Quote(Book) + ", which does not exist";
         std::vector<std::string> Pages;
         for (const auto& [Key, Block] : Blocks_.PageByName)
             if (Key.first == Book) Pages.push_back(SjisToUtf8(Key.second));
@@ -485,25 +516,29 @@ private:
     void CheckWords(int N) {
         std::string_view Name = Command_->Name;
         if (Name == "@System")
-            CheckWord(N, "System.Command", {"MessageSkip", "MessageEffect", "MessageDirect", "MusicEnable",
-                                         "MusicDisable", "SoundEnable", "SoundDisable", "MusicVolume",
-                                         "SoundVolume", "FullScreen", "WindowMode"},
+            CheckWord(N, "System.Command",
+                      {"MessageSkip", "MessageEffect", "MessageDirect", "MusicEnable",
+                       "MusicDisable", "SoundEnable", "SoundDisable", "MusicVolume", "SoundVolume",
+                       "FullScreen", "WindowMode"},
                       "the player shows a debug box and does nothing");
         else if (Name == "@SaveCtrl")
             CheckWord(N, "SaveCtrl.Command",
-                      {"LoadValue", "SaveValue", "Open", "Create", "Append", "Close", "AutoSave", "AutoLoad"},
+                      {"LoadValue", "SaveValue", "Open", "Create", "Append", "Close", "AutoSave",
+                       "AutoLoad"},
                       "the command does nothing");
         else if (Name == "@GraphicDraw")
             CheckEffectName();
     }
 
-    void CheckWord(int N, std::string_view Key, const std::vector<std::string>& Words, const char* Consequence) {
+    void CheckWord(int N, std::string_view Key, const std::vector<std::string>& Words,
+                   const char* Consequence) {
         const TProperty* P = Find(Key);
         std::string Word = P ? P->Value : std::string();
         if (std::find(Words.begin(), Words.end(), Word) != Words.end()) return;
         std::string Near = NearestWord(Word, Words);
-        Report(P ? P->Line : N, false, "unknown " + std::string(Key) + " " + Quote(Word) + ": " + Consequence +
-                                           (Near.empty() ? "" : "; did you mean " + Near + "?"));
+        Report(P ? P->Line : N, false,
+               "unknown " + std::string(Key) + " " + Quote(Word) + ": " + Consequence +
+                   (Near.empty() ? "" : "; did you mean " + Near + "?"));
     }
 
     void CheckEffectName() {
@@ -512,13 +547,15 @@ private:
         std::vector<std::string> Names = {"None"};
         for (int I = 0; I < EffectCount; ++I) Names.emplace_back(EffectName(I));
         std::string Near = NearestWord(P->Value, Names);
-        Report(P->Line, false, "unknown transition " + Quote(P->Value) + ": no transition runs" +
-                                   (Near.empty() ? "" : "; did you mean " + Near + "?"));
+        Report(P->Line, false,
+               "unknown transition " + Quote(P->Value) + ": no transition runs" +
+                   (Near.empty() ? "" : "; did you mean " + Near + "?"));
     }
 
     // --- Files -------------------------------------------------------------------------
 
-    bool InEntries(const std::vector<TEntryInfo>& Entries, std::string_view Name, bool ExtractedOnly) const {
+    bool InEntries(const std::vector<TEntryInfo>& Entries, std::string_view Name,
+                   bool ExtractedOnly) const {
         for (const TEntryInfo& Entry : Entries)
             if (SameTextAscii(Entry.Name, Name) && (!ExtractedOnly || Entry.Extract)) return true;
         return false;
@@ -530,7 +567,9 @@ private:
         if (!Setting.empty()) return JoinPath(Work_.Directory, WorkNameToRelativePath(Setting));
         return ChangeFileExt(Work_.Path, "");
     }
-    std::string NarvoSetting(std::string_view Key) const { return Setting("Narvo", Key).value_or(""); }
+    std::string NarvoSetting(std::string_view Key) const {
+        return Setting("Narvo", Key).value_or("");
+    }
 
     bool OnDisk(std::string_view Name) const {
         return ResolveWorkPath(JoinPath(DataDirectory(), ""), Name) ||
@@ -549,10 +588,14 @@ private:
         bool Found = Work_.IsPackage ? InEntries(Work_.Entries, Name, false) : OnDisk(Name);
         if (Found || InLibrary(Name)) return;
         if (Work_.IsPackage && OnDisk(Name))
-            Report(Line, false, "picture " + Quote(Name) + " is on disk but not in the package, where the player looks for it");
+            Report(Line, false,
+                   "picture " + Quote(Name) +
+                       " is on disk but not in the package, where the player looks for it");
         else
-            Report(Line, false, "picture " + Quote(Name) + " is neither in the " +
-                                    (Work_.IsPackage ? "package" : "work's folders") + " nor in the runtime library");
+            Report(Line, false,
+                   "picture " + Quote(Name) + " is neither in the " +
+                       (Work_.IsPackage ? "package" : "work's folders") +
+                       " nor in the runtime library");
     }
 
     // Music and sounds play from the data folder (where marked entries are unpacked when
@@ -562,11 +605,14 @@ private:
                         InEntries(Work_.Entries, Name, true);
         if (Unpacked || OnDisk(Name)) return;
         if (Work_.IsPackage && InEntries(Work_.Entries, Name, false))
-            Report(Line, false, "media file " + Quote(Name) +
-                                    " is in the package but is not unpacked (mark it for extraction and set "
-                                    "AutoExtract=1), so the player does not find it");
+            Report(Line, false,
+                   "media file " + Quote(Name) +
+                       " is in the package but is not unpacked (mark it for extraction and set "
+                       "AutoExtract=1), so the player does not find it");
         else
-            Report(Line, false, "media file " + Quote(Name) + " is neither in the data folder nor beside the work");
+            Report(Line, false,
+                   "media file " + Quote(Name) +
+                       " is neither in the data folder nor beside the work");
     }
 
     void CheckOpening() {
@@ -582,9 +628,10 @@ private:
         std::optional<std::string> CountText = Setting("LayerList", "LayerCount", &CountLine);
         int32_t Count = CountText ? TextToInt(*CountText, 1) : 1;
         if (Count > MaxLayers)
-            Report(CountLine, false, "LayerCount " + std::to_string(Count) + " is above " +
-                                         std::to_string(MaxLayers) + ": the player uses the first " +
-                                         std::to_string(MaxLayers));
+            Report(CountLine, false,
+                   "LayerCount " + std::to_string(Count) + " is above " +
+                       std::to_string(MaxLayers) + ": the player uses the first " +
+                       std::to_string(MaxLayers));
         int Used = std::clamp(Count, 1, MaxLayers);
         std::set<std::string> Names;
         for (int N = 1; N < MaxLayers * 2; ++N) {
@@ -592,14 +639,18 @@ private:
             std::optional<std::string> Name =
                 Setting("LayerList", "Layer." + std::to_string(N) + ".LayerName", &Line);
             if (N < Used && !Name)
-                Report(CountLine, false, "layer " + std::to_string(N) + " of LayerCount " + std::to_string(Count) +
-                                             " has no Layer." + std::to_string(N) +
-                                             ".LayerName: it is called \"noname\"");
+                Report(CountLine, false,
+                       "layer " + std::to_string(N) + " of LayerCount " + std::to_string(Count) +
+                           " has no Layer." + std::to_string(N) +
+                           ".LayerName: it is called \"noname\"");
             if (N >= Used && Name)
-                Report(Line, false, "Layer." + std::to_string(N) + ".LayerName is beyond LayerCount " +
-                                        std::to_string(Count) + ": the player has no such layer");
+                Report(Line, false,
+                       "Layer." + std::to_string(N) + ".LayerName is beyond LayerCount " +
+                           std::to_string(Count) + ": the player has no such layer");
             if (N < Used && Name && !Names.insert(*Name).second)
-                Report(Line, false, "layer name " + Quote(*Name) + " is used twice: commands reach only one of them");
+                Report(Line, false,
+                       "layer name " + Quote(*Name) +
+                           " is used twice: commands reach only one of them");
         }
     }
 
@@ -612,8 +663,9 @@ private:
         for (char Marker : {'$', '%'}) {
             size_t Count = std::count(Text.begin(), Text.end(), Marker);
             if (Count % 2 != 0) {
-                Report(P.Line, false, std::string("odd number of \"") + Marker + "\" in " + Quote(P.Key) +
-                                          ": the reader sees the player's parse error instead of the text");
+                Report(P.Line, false,
+                       std::string("odd number of \"") + Marker + "\" in " + Quote(P.Key) +
+                           ": the reader sees the player's parse error instead of the text");
                 continue;
             }
             for (size_t At = Text.find(Marker); At != std::string::npos;) {
@@ -628,9 +680,11 @@ private:
 
     void NoteSet(const TProperty& P, char Marker) {
         if (P.Value.empty() || P.Value[0] != Marker) {
-            Report(P.Line, false, Quote(P.Key) + " " + Quote(P.Value) + " does not name a " +
-                                      (Marker == '%' ? "numeric variable (\"%name%\")" : "string variable (\"$name$\")") +
-                                      ": nothing is stored");
+            Report(P.Line, false,
+                   Quote(P.Key) + " " + Quote(P.Value) + " does not name a " +
+                       (Marker == '%' ? "numeric variable (\"%name%\")"
+                                      : "string variable (\"$name$\")") +
+                       ": nothing is stored");
             return;
         }
         Sets_[Marker].insert(FoldCase(InnerName(P.Value)));
@@ -638,13 +692,15 @@ private:
 
     void CheckVariables() {
         // The player writes these itself.
-        for (const char* Name : {"_musicvolume", "_soundvolume", "_fullscreen"}) Sets_['%'].insert(Name);
+        for (const char* Name : {"_musicvolume", "_soundvolume", "_fullscreen"})
+            Sets_['%'].insert(Name);
         for (char Marker : {'%', '$'})
             for (const auto& [Folded, Where] : Reads_[Marker])
                 if (!Sets_[Marker].count(Folded))
-                    Report(Where.first, false, std::string("variable ") + Marker + SjisToUtf8(Where.second) + Marker +
-                                                   " is read but never set anywhere (it reads as " +
-                                                   (Marker == '%' ? "0)" : "the empty text)"));
+                    Report(Where.first, false,
+                           std::string("variable ") + Marker + SjisToUtf8(Where.second) + Marker +
+                               " is read but never set anywhere (it reads as " +
+                               (Marker == '%' ? "0)" : "the empty text)"));
     }
 
     const TWork& Work_;
@@ -684,8 +740,8 @@ int RunLintTool(const TArgs& Args) {
     }
     bool Errors = false;
     for (const TFinding& Finding : TLinter(*Work).Run()) {
-        std::printf("%s:%d: %s: %s\n", Path.c_str(), Finding.Line + 1, Finding.Error ? "error" : "warning",
-                    Finding.Text.c_str());
+        std::printf("%s:%d: %s: %s\n", Path.c_str(), Finding.Line + 1,
+                    Finding.Error ? "error" : "warning", Finding.Text.c_str());
         Errors = Errors || Finding.Error;
     }
     return Errors ? 1 : 0;
