@@ -3,6 +3,7 @@
 #include "data/pkg.h"
 #include "graphics/las_grf_pixels.h"
 #include "graphics/png_io.h"
+#include "platform/encoding.h"
 #include "platform/platform.h"
 #include "system/icm_sub.h"
 
@@ -109,12 +110,18 @@ TLasGraphic::TLasGraphic() {
 TLasGraphic::~TLasGraphic() = default;
 
 void TLasGraphic::SetSize(int W, int H) {
+    (void)Resize(W, H);
+}
+
+TResult TLasGraphic::Resize(int W, int H) {
     W = std::max(W, 0);
     H = std::max(H, 0);
+    if (TResult Fits = CheckSurfaceSize(W, H); !Fits) return Fits;
     ColourPlane.reset();
     MaskPlane.reset();
     ColourPlane = std::make_unique<TPicture>(W, H, 0x00FFFFFF);
     if (AlphaMode != amOpaque) MaskPlane = std::make_unique<TMaskPlane>(W, H, 0);
+    return TResult::Success();
 }
 
 void TLasGraphic::SetAlphaMode(TAlphaMode Mode) {
@@ -140,6 +147,26 @@ void TLasGraphic::AssignGraphic(const TPicture& Picture) {
     const uint32_t* Src = Picture.Pixels.data();
     uint32_t* Dst = ColourPlane->Pixels.data();
     for (size_t I = 0, N = ColourPlane->Pixels.size(); I < N; ++I) Dst[I] = Src[I] & 0x00FFFFFF;
+}
+
+// [SECTION] Sizes a work declares ------------------------------------------------------
+
+TSurfaceSize CheckedWindowSize(IDialogs& Dialogs, int64_t W, int64_t H, TSurfaceSize Default) {
+    if (CheckWindowSize(W, H)) return {int(W), int(H)};
+    Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::Ok,
+                       NARVO_SJIS("ウィンドウのサイズ ") + std::to_string(W) + NARVO_SJIS("×") +
+                           std::to_string(H) + NARVO_SJIS(" は扱えないため、") +
+                           std::to_string(Default.Width) + NARVO_SJIS("×") +
+                           std::to_string(Default.Height) + NARVO_SJIS(" で表示します"));
+    return Default;
+}
+
+bool CheckedSurfaceSize(IDialogs& Dialogs, int64_t W, int64_t H) {
+    if (CheckSurfaceSize(std::max<int64_t>(W, 0), std::max<int64_t>(H, 0))) return true;
+    Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::Ok,
+                       NARVO_SJIS("画像のサイズ ") + std::to_string(W) + NARVO_SJIS("×") +
+                           std::to_string(H) + NARVO_SJIS(" が大きすぎるため、作成しません"));
+    return false;
 }
 
 // [SECTION] PNG --------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "platform/headless/headless_devices.h"
 #include "platform/timer_list.h"
+#include "system/limits.h"
 
 #include <algorithm>
 #include <ctime>
@@ -31,6 +32,8 @@ public:
     void SetEvents(TWindowEvents NewEvents) override { Events = std::move(NewEvents); }
     void SetCaption(std::string_view SjisCaption) override { Caption_ = std::string(SjisCaption); }
     void SetClientSize(int Width, int Height) override {
+        // As a real window would, one outside the window limits keeps its size.
+        if (!CheckWindowSize(Width, Height)) return;
         Back = TPicture(Width, Height);
         Shown = TPicture(Width, Height);
     }
@@ -378,8 +381,7 @@ IDisplay& THeadlessPlatform::Display() {
 }
 
 TResultOr<std::unique_ptr<IWindow>> THeadlessPlatform::CreateToolWindow(int Width, int Height) {
-    if (Width <= 0 || Height <= 0)
-        return TResult::Failure(TErrorCode::Refused, "a window needs a size");
+    if (TResult Fits = CheckWindowSize(Width, Height); !Fits) return Fits;
     auto Tool = std::make_unique<THeadlessWindow>(Width, Height);
     Impl_->Tools.push_back(Tool.get());
     TImpl* Impl = Impl_.get();
