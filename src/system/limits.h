@@ -31,14 +31,13 @@ constexpr int64_t MaxWindowPixels = int64_t(1) << 23;
 // Whether a surface of W by H may be made. Sides of 0 are allowed (an empty surface
 // holds no pixels); negative sides are not.
 inline TResult CheckSurfaceSize(int64_t W, int64_t H) {
-    if (W >= 0 && H >= 0 && W <= MaxSurfaceSide && H <= MaxSurfaceSide &&
-        W * H <= MaxSurfacePixels)
+    if (W >= 0 && H >= 0 && W <= MaxSurfaceSide && H <= MaxSurfaceSide && W * H <= MaxSurfacePixels)
         return TResult::Success();
     return TResult::Failure(TErrorCode::TooLarge,
                             "a picture of " + std::to_string(W) + " by " + std::to_string(H) +
-                                " pixels is beyond the limit of " +
-                                std::to_string(MaxSurfaceSide) + " pixels a side and " +
-                                std::to_string(MaxSurfacePixels) + " pixels in all");
+                                " pixels is beyond the limit of " + std::to_string(MaxSurfaceSide) +
+                                " pixels a side and " + std::to_string(MaxSurfacePixels) +
+                                " pixels in all");
 }
 
 // Whether a window of W by H may be made: both sides at least 1.
@@ -70,6 +69,8 @@ constexpr size_t MaxWholeFileBytes = MaxPictureFileBytes;
 // Entries of one container. A value file that a work appends to at every save gains an
 // entry each time; a million is still far beyond that.
 constexpr size_t MaxContainerEntries = size_t(1) << 20;
+// The executable a container is placed after: the original player is a few megabytes.
+constexpr uint64_t MaxStubBytes = uint64_t(64) << 20;
 
 // --- What a work does ------------------------------------------------------------------------
 
