@@ -16,10 +16,12 @@
 #include "vars/var_ctrl.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace narvo {
 
 class TBitmap;
+class TFolder;
 class TLasGraphic;
 class TPlatform;
 class TRandom;
@@ -90,8 +92,10 @@ private:
     bool OpenSource(const std::string& Path);
     bool CheckHeader();
     bool AskAbortIgnore(const std::string& SjisText);
+    // The file names unpacked in this run, each with the entry name it came from.
+    using TExtracted = std::unordered_map<std::string, std::string>;
     void ExtractFiles(const std::string& Path);
-    void ExtractEntry(int Index);
+    void ExtractEntry(int Index, const TFolder& Folder, TExtracted& Extracted);
     bool ImportSystemBook();
     void PushReturnPoint(bool KeepState);
 
