@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace narvo::tool {
@@ -24,5 +25,9 @@ int RunReplayTool(const TArgs& Args);
 int RunImageTool(const TArgs& Args);
 int RunTextTool(const TArgs& Args);
 int RunEffectTool(const TArgs& Args);
+
+// A name or text from a file, safe to print on a terminal: control characters (C0, DEL,
+// C1) are written as "\xNN", so a name can neither move the cursor nor clear the line.
+std::string Printable(std::string_view Utf8);
 
 } // namespace narvo::tool
