@@ -273,7 +273,17 @@ void TNarvoAccessControl::MovePage(std::string_view Book, std::string_view Page)
     CommandIndex = 0;
 }
 
-void TNarvoAccessControl::PushReturnPoint(bool KeepState) {
+bool TNarvoAccessControl::PushReturnPoint(bool KeepState) {
+    if (Stack.Depth() >= MaxCallDepth) {
+        Platform_.Dialogs().MessageBox(
+            TDialogKind::Error, TDialogButtons::Ok,
+            NARVO_SJIS("サブルーチンの呼び出しが深すぎます（上限 ") + std::to_string(MaxCallDepth) +
+                NARVO_SJIS(" 段）。\nサブルーチンから戻らずに呼び出しを繰り返していないか、"
+                           "確認してください。\n「") +
+                CommandCtrl.BookName() + NARVO_SJIS("」ブック、「") + CommandCtrl.PageName() +
+                NARVO_SJIS("」ページ"));
+        return false;
+    }
     Stack.ClearFrame();
     if (KeepState) Process.SaveToFrame();
     Stack.WriteString("Stack.BookName", CommandCtrl.BookName());
@@ -281,16 +291,19 @@ void TNarvoAccessControl::PushReturnPoint(bool KeepState) {
     Stack.WriteInteger("Stack.CommandIndex", CommandIndex);
     Stack.Push();
     Process.Reset();
+    return true;
 }
 
-void TNarvoAccessControl::CallPage(std::string_view Book, std::string_view Page) {
-    PushReturnPoint(false);
+bool TNarvoAccessControl::CallPage(std::string_view Book, std::string_view Page) {
+    if (!PushReturnPoint(false)) return false;
     MovePage(Book, Page);
+    return true;
 }
 
-void TNarvoAccessControl::CallPageKeepState(std::string_view Book, std::string_view Page) {
-    PushReturnPoint(true);
+bool TNarvoAccessControl::CallPageKeepState(std::string_view Book, std::string_view Page) {
+    if (!PushReturnPoint(true)) return false;
     MovePage(Book, Page);
+    return true;
 }
 
 bool TNarvoAccessControl::ReturnPage() {

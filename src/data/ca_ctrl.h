@@ -80,10 +80,12 @@ public:
     // closes them.
     void SetPlugInsActive(bool On);
 
-    // The jumps of the interpreter.
+    // The jumps of the interpreter. A call with `MaxCallDepth` frames already on the
+    // stack (a page that calls itself without end) is refused with an error box and
+    // answers false; nothing changes then.
     void MovePage(std::string_view Book, std::string_view Page);
-    void CallPage(std::string_view Book, std::string_view Page);
-    void CallPageKeepState(std::string_view Book, std::string_view Page);
+    bool CallPage(std::string_view Book, std::string_view Page);
+    bool CallPageKeepState(std::string_view Book, std::string_view Page);
     bool ReturnPage();
 
     void DumpPosition(TStringList& List);
@@ -97,7 +99,7 @@ private:
     void ExtractFiles(const std::string& Path);
     void ExtractEntry(int Index, const TFolder& Folder, TExtracted& Extracted);
     bool ImportSystemBook();
-    void PushReturnPoint(bool KeepState);
+    bool PushReturnPoint(bool KeepState);
 
     TPlatform& Platform_;
 };

@@ -237,7 +237,30 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
         Stop = UntilReached ? TStopReason::Until : TStopReason::Terminated;
     }
 
-    void ProcessMessages() override { DeliverDue(); }
+    // A handler that keeps the loop busy without ever waiting (a page that moves to
+    // itself) would stop the virtual clock, and with it every scripted close and the
+    // run's time limit. So after `BusyDeliveries` deliveries at one virtual time, each
+    // further one lets the clock run on to the next thing due (a timer tick, scripted
+    // input or the limit), as time passes for a busy program on a real machine. Works
+    // that wait now and then never get that far, and their times do not change.
+    static constexpr uint32_t BusyDeliveries = 10000;
+    uint64_t DeliveriesAt = 0;
+    uint32_t Deliveries = 0;
+
+    void ProcessMessages() override {
+        if (Elapsed != DeliveriesAt) {
+            DeliveriesAt = Elapsed;
+            Deliveries = 0;
+        }
+        if (++Deliveries > BusyDeliveries) {
+            std::optional<uint64_t> Next = NextEventTime();
+            if (!AdvanceTo(Next && *Next > Elapsed ? *Next : Elapsed + 1)) {
+                IsTerminated = true;
+                return;
+            }
+        }
+        DeliverDue();
+    }
 
     bool WaitUntilTick(uint32_t DueTick) override {
         for (;;) {
