@@ -1,7 +1,11 @@
 // What narvo-tool prints of names and texts that come from files.
 #include "tool_commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace narvo::tool {
 
@@ -24,6 +28,25 @@ std::string Printable(std::string_view Utf8) {
         }
     }
     return Out;
+}
+
+bool CheckInputFile(const char* Tool, const std::string& Path, uint64_t MaxBytes) {
+    struct stat St;
+    if (stat(Path.c_str(), &St) != 0) {
+        std::fprintf(stderr, "narvo-tool %s: cannot read '%s': %s\n", Tool, Path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(St.st_mode)) {
+        std::fprintf(stderr, "narvo-tool %s: '%s' is not a regular file\n", Tool, Path.c_str());
+        return false;
+    }
+    if (uint64_t(St.st_size) > MaxBytes) {
+        std::fprintf(stderr, "narvo-tool %s: '%s' is larger than %llu bytes\n", Tool, Path.c_str(),
+                     static_cast<unsigned long long>(MaxBytes));
+        return false;
+    }
+    return true;
 }
 
 } // namespace narvo::tool

@@ -7,6 +7,10 @@
 #include "platform/platform.h"
 #include "system/icm_sub.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -214,8 +218,16 @@ bool TLasGraphic::TakePng(TPngImage& Image) {
 
 bool TLasGraphic::LoadPngFile(const std::string& Path) {
     if (!HasPngExtension(Path)) return false;
-    FILE* File = std::fopen(Path.c_str(), "rb");
-    if (!File) return false;
+    // Only a regular file: a pipe or device under a picture's name would block the open
+    // or never end. Opened without blocking so that the test comes first.
+    int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) return false;
+    struct stat St;
+    FILE* File = fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) ? fdopen(Fd, "rb") : nullptr;
+    if (!File) {
+        ::close(Fd);
+        return false;
+    }
     bool Ok = LoadPngStream(
         [File](void* Buffer, size_t Size) { return std::fread(Buffer, 1, Size, File); });
     std::fclose(File);
