@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 /* Pictures above this many pixels are refused instead of allocated. */
 #define MAX_PIXELS (1u << 26)
@@ -32,6 +33,13 @@ static void OnError(j_common_ptr Info) {
 /* Warnings about damaged data go nowhere: a plug-in has no console. */
 static void OnMessage(j_common_ptr Info) {
     (void)Info;
+}
+
+/* A stream that ends before the picture does is only a warning to the decoder, which
+ * fills the rest with grey and would report success; here it fails the picture. Other
+ * warnings (stray bytes between markers, common in real files) are passed over. */
+static void OnEmit(j_common_ptr Info, int Level) {
+    if (Level < 0 && Info->err->msg_code == JWRN_JPEG_EOF) Info->err->error_exit(Info);
 }
 
 SPI_EXPORT int GetPluginInfo(int InfoNo, char* Buffer, int BufferLength) {
@@ -88,6 +96,7 @@ SPI_EXPORT int GetPicture(const char* Buffer, intptr_t Length, unsigned Flag, vo
     Jpeg.err = jpeg_std_error(&Errors.Base);
     Errors.Base.error_exit = OnError;
     Errors.Base.output_message = OnMessage;
+    Errors.Base.emit_message = OnEmit;
     if (setjmp(Errors.Jump)) {
         free(Rows);
         jpeg_destroy_decompress(&Jpeg);
