@@ -38,6 +38,10 @@ void SplitLines(std::string_view Text, std::string& Lines, std::vector<uint32_t>
         Text = Text.substr(0, static_cast<const char*>(Nul) - Text.data());
     }
     Lines.reserve(Text.size());
+    // Every break starts a line at most once: reserved at once, the offsets never grow by
+    // doubling (which would hold half as much again while it copies).
+    Offsets.reserve(1 + size_t(std::count(Text.begin(), Text.end(), '\n')) +
+                    size_t(std::count(Text.begin(), Text.end(), '\r')) + 1);
     const char* P = Text.data();
     const char* End = P + Text.size();
     const char* NextCr = nullptr; // next CR at or after P, or End
