@@ -133,12 +133,6 @@ int RunEffectTool(const TArgs& Args) {
         std::fprintf(stderr, "narvo-tool effect: the pictures are empty\n");
         return 1;
     }
-    const std::string& OutDir = Plain[3];
-    if (!ForceDirectories(OutDir)) {
-        std::fprintf(stderr, "narvo-tool effect: cannot create the folder '%s'\n", OutDir.c_str());
-        return 1;
-    }
-
     int W = From.Width(), H = From.Height();
     TArea Clipped = ClipArea(Area, W, H);
     if (Clipped.W == 0) {
@@ -147,6 +141,12 @@ int RunEffectTool(const TArgs& Args) {
                      Area.X, Area.Y, Area.W, Area.H, W, H);
         return 1;
     }
+    const std::string& OutDir = Plain[3];
+    if (!ForceDirectories(OutDir)) {
+        std::fprintf(stderr, "narvo-tool effect: cannot create the folder '%s'\n", OutDir.c_str());
+        return 1;
+    }
+
     THeadlessOptions Options;
     Options.Width = W;
     Options.Height = H;
