@@ -42,8 +42,10 @@ struct TBounded {
     int ExitCode = -1;
     // The body's report (empty: its checks held), or what the tool printed.
     std::string Output;
-    // The child's peak resident size above what the test program held when it started.
+    // The child's peak resident size above what the test program held when it started,
+    // and the budget it was held to (see `EffectiveBudget`).
     uint64_t PeakBytes = 0;
+    uint64_t Budget = 0;
     bool Ok() const { return Ending == "ok"; }
 };
 
@@ -68,6 +70,21 @@ inline uint64_t VirtualBytes() {
 }
 
 constexpr int MemoryExit = 97;
+
+} // namespace bounded_detail
+
+// The budget a case is held to. AddressSanitizer pads every allocation and keeps freed
+// memory in quarantine for a while, so its builds get three times the budget and a
+// little more: still far below what any of the bounds under test guards against.
+inline uint64_t EffectiveBudget(uint64_t Bytes) {
+#ifdef NARVO_TEST_ASAN
+    return 3 * Bytes + 64 * MiB;
+#else
+    return Bytes;
+#endif
+}
+
+namespace bounded_detail {
 
 inline void LimitAddressSpace(uint64_t Bytes) {
 #ifndef NARVO_TEST_ASAN
@@ -118,6 +135,7 @@ inline TBounded Finish(pid_t Child, int ReadEnd, uint64_t Baseline, bool Tool) {
 inline TBounded RunBounded(const std::function<std::string()>& Body, uint64_t BudgetBytes,
                            unsigned Seconds = 60) {
     using namespace bounded_detail;
+    BudgetBytes = EffectiveBudget(BudgetBytes);
     std::fflush(nullptr);
     int Pipe[2];
     if (pipe(Pipe) != 0) return {"pipe failed", -1, "", 0};
@@ -144,13 +162,16 @@ inline TBounded RunBounded(const std::function<std::string()>& Body, uint64_t Bu
         _exit(Report.empty() ? 0 : 1);
     }
     close(Pipe[1]);
-    return Finish(Child, Pipe[0], Baseline, false);
+    TBounded Result = Finish(Child, Pipe[0], Baseline, false);
+    Result.Budget = BudgetBytes;
+    return Result;
 }
 
 // Runs narvo-tool with `Arguments`; `Output` gets what it printed (both streams).
 inline TBounded RunToolBounded(const std::vector<std::string>& Arguments, uint64_t BudgetBytes,
                                unsigned Seconds = 60) {
     using namespace bounded_detail;
+    BudgetBytes = EffectiveBudget(BudgetBytes);
     std::fflush(nullptr);
     int Pipe[2];
     if (pipe(Pipe) != 0) return {"pipe failed", -1, "", 0};
@@ -167,7 +188,7 @@ inline TBounded RunToolBounded(const std::vector<std::string>& Arguments, uint64
         LimitAddressSpace(BudgetBytes + 512 * MiB);
 #ifdef NARVO_TEST_ASAN
         // Past the limit the sanitizer ends the tool with the status that means memory.
-        std::string Options = "hard_rss_limit_mb=" + std::to_string(BudgetBytes / MiB + 256) +
+        std::string Options = "hard_rss_limit_mb=" + std::to_string(BudgetBytes / MiB + 128) +
                               ":detect_leaks=0:exitcode=" + std::to_string(MemoryExit);
         setenv("ASAN_OPTIONS", Options.c_str(), 1);
 #endif
@@ -181,7 +202,9 @@ inline TBounded RunToolBounded(const std::vector<std::string>& Arguments, uint64
         _exit(127);
     }
     close(Pipe[1]);
-    return Finish(Child, Pipe[0], Baseline, true);
+    TBounded Result = Finish(Child, Pipe[0], Baseline, true);
+    Result.Budget = BudgetBytes;
+    return Result;
 }
 
 } // namespace narvo::test

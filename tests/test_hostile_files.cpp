@@ -112,7 +112,7 @@ TEST(HostileFiles, DeclaredSizesAreRefusedBeforeAnythingIsAllocated) {
         },
         64 * MiB);
     EXPECT_TRUE(Run.Ok()) << Run.Ending << ": " << Run.Output;
-    EXPECT_LT(Run.PeakBytes, 64 * MiB);
+    EXPECT_LT(Run.PeakBytes, Run.Budget);
 }
 
 // --- Entries held whole in memory --------------------------------------------------------
@@ -182,7 +182,7 @@ TEST(HostileFiles, EntriesStreamInFixedBuffersAndTheFullSizeOnlyBoundsThem) {
             },
             32 * MiB);
         EXPECT_TRUE(Run.Ok()) << Run.Ending << ": " << Run.Output;
-        EXPECT_LT(Run.PeakBytes, 32 * MiB);
+        EXPECT_LT(Run.PeakBytes, Run.Budget);
     }
 }
 
@@ -235,7 +235,7 @@ TEST(HostileFiles, ThePlayersUnpackingAndLoadingStayWithinTheirLimits) {
             },
             C.Budget, 120);
         EXPECT_TRUE(Run.Ok()) << Run.Ending << ": " << Run.Output;
-        EXPECT_LT(Run.PeakBytes, C.Budget);
+        EXPECT_LT(Run.PeakBytes, Run.Budget);
         if (C.Unpacked) {
             EXPECT_EQ(fs::file_size(Package.Dir / "work/zeros.bin"), *C.Unpacked);
         }
@@ -288,7 +288,7 @@ TEST(HostileFiles, AScenarioLineCostsItsTextAndAFewBytes) {
             },
             Budget);
         EXPECT_TRUE(Run.Ok()) << Run.Ending << ": " << Run.Output;
-        EXPECT_LT(Run.PeakBytes, Budget);
+        EXPECT_LT(Run.PeakBytes, Run.Budget);
     }
 }
 

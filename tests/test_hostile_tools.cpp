@@ -126,7 +126,7 @@ TEST(HostileTools, EveryRefusalIsAnErrorWithAMessageAndNothingIsLeftBehind) {
         TBounded Run = RunToolBounded(C.Arguments, C.Budget);
         EXPECT_EQ(Run.Ending, "exit " + std::to_string(C.Exit)) << Run.Output;
         EXPECT_NE(Run.Output.find(C.Says), std::string::npos) << Run.Output;
-        EXPECT_LT(Run.PeakBytes, C.Budget);
+        EXPECT_LT(Run.PeakBytes, Run.Budget);
     }
     // What the cases left: the streamed entries whole, files refused never begun, no
     // temporary file anywhere, nothing through the link, the appended files untouched.

@@ -160,7 +160,7 @@ TEST(HostileWorks, RunawayWorksEndWithAMessageOrWhenTheyAreToldTo) {
             },
             64 * MiB, 60);
         EXPECT_TRUE(Run.Ok()) << Run.Ending << ": " << Run.Output;
-        EXPECT_LT(Run.PeakBytes, 64 * MiB);
+        EXPECT_LT(Run.PeakBytes, Run.Budget);
     }
 }
 
