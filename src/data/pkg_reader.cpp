@@ -427,7 +427,8 @@ bool pkg_read_all(PkgReader& Reader, std::string& Out, size_t MaxBytes) {
     for (;;) {
         size_t Old = Out.size();
         // One byte past the limit is enough to know the entry is too large.
-        size_t Want = std::min(CopyPieceSize, MaxBytes - (Old - Start) + 1);
+        size_t Left = MaxBytes - (Old - Start);
+        size_t Want = Left >= CopyPieceSize ? CopyPieceSize : Left + 1;
         Out.resize(Old + Want);
         size_t Got = pkg_read(Reader, Out.data() + Old, Want);
         Out.resize(Old + Got);
