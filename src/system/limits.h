@@ -35,9 +35,9 @@ inline TResult CheckSurfaceSize(int64_t W, int64_t H) {
         return TResult::Success();
     return TResult::Failure(TErrorCode::TooLarge,
                             "a picture of " + std::to_string(W) + " by " + std::to_string(H) +
-                                " pixels is beyond the limit of " + std::to_string(MaxSurfaceSide) +
-                                " pixels a side and " + std::to_string(MaxSurfacePixels) +
-                                " pixels in all");
+                                " pixels is beyond the limits (at most " +
+                                std::to_string(MaxSurfaceSide) + " pixels a side and " +
+                                std::to_string(MaxSurfacePixels) + " in all)");
 }
 
 // Whether a window of W by H may be made: both sides at least 1.
@@ -46,9 +46,9 @@ inline TResult CheckWindowSize(int64_t W, int64_t H) {
         return TResult::Success();
     return TResult::Failure(TErrorCode::TooLarge,
                             "a window of " + std::to_string(W) + " by " + std::to_string(H) +
-                                " pixels is outside 1 to " + std::to_string(MaxWindowSide) +
-                                " pixels a side and " + std::to_string(MaxWindowPixels) +
-                                " pixels in all");
+                                " pixels is beyond the limits (1 to " +
+                                std::to_string(MaxWindowSide) + " pixels a side, at most " +
+                                std::to_string(MaxWindowPixels) + " in all)");
 }
 
 // --- Files and entries held in memory ------------------------------------------------------
