@@ -8,8 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 /* Pictures above this many pixels are refused instead of allocated. */
 #define MAX_PIXELS (1u << 26)
