@@ -5,8 +5,9 @@
 //
 // A scenario comes from a stranger, so its memory is bounded by its size: the lines are
 // one buffer of text with an offset per line, and the index and settings tables hold
-// offsets and line numbers, never copies of lines. A line costs its text and at most 16
-// bytes more; a scenario of more than `MaxScenarioBytes` is not loaded at all.
+// offsets and line numbers, never copies of lines. A line costs its text and 4 bytes, a
+// block its index key and under 40 bytes more, a setting read from a head block under
+// 11 bytes; a scenario of more than `MaxScenarioBytes` is not loaded at all.
 #pragma once
 
 #include "system/icm_sub.h"
