@@ -7,7 +7,6 @@
 #include "system/icm_sub.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -85,15 +84,21 @@ inline bool KeyEquals(const std::string& Key, std::string_view A, std::string_vi
 // --- Text tables -----------------------------------------------------------------------
 
 void TNarvoFile::TTextTable::Reset(size_t Count) {
-    Slots_.assign(Count ? std::bit_ceil(Count + Count / 3 + 1) : 0, Empty);
+    Slots_.assign(Count ? Count + Count / 3 + 1 : 0, Empty);
+}
+
+// The slot a text starts its search at: the hash scaled to the table by a multiply
+// (the table's size is no power of two, so that it can stay three quarters full).
+size_t TNarvoFile::TTextTable::Home(std::string_view Text) const {
+    uint64_t Hash = std::hash<std::string_view>()(Text);
+    return size_t((uint64_t(uint32_t(Hash ^ (Hash >> 32))) * Slots_.size()) >> 32);
 }
 
 template <typename TTextOf>
 void TNarvoFile::TTextTable::Add(uint32_t Number, const TTextOf& TextOf) {
     NARVO_CHECK(!Slots_.empty());
     std::string_view Text = TextOf(Number);
-    size_t Mask = Slots_.size() - 1;
-    for (size_t I = std::hash<std::string_view>()(Text) & Mask;; I = (I + 1) & Mask) {
+    for (size_t I = Home(Text);; I = I + 1 == Slots_.size() ? 0 : I + 1) {
         if (Slots_[I] == Empty) {
             Slots_[I] = Number;
             return;
@@ -105,8 +110,7 @@ void TNarvoFile::TTextTable::Add(uint32_t Number, const TTextOf& TextOf) {
 template <typename TTextOf>
 const uint32_t* TNarvoFile::TTextTable::Find(std::string_view Text, const TTextOf& TextOf) const {
     if (Slots_.empty()) return nullptr;
-    size_t Mask = Slots_.size() - 1;
-    for (size_t I = std::hash<std::string_view>()(Text) & Mask;; I = (I + 1) & Mask) {
+    for (size_t I = Home(Text);; I = I + 1 == Slots_.size() ? 0 : I + 1) {
         if (Slots_[I] == Empty) return nullptr;
         if (TextOf(Slots_[I]) == Text) return &Slots_[I];
     }
@@ -207,24 +211,26 @@ std::string TNarvoFile::BlockName(std::string_view Line) {
 }
 
 void TNarvoFile::AddEntry(std::string_view Key, int Start, int End) {
-    Index_.push_back({uint32_t(Keys_.size()), uint32_t(Key.size()), Start, End});
+    Index_.push_back({uint32_t(Keys_.size()), Start, End});
     Keys_.append(Key);
 }
 
-std::string_view TNarvoFile::KeyOf(const TIndexEntry& Entry) const {
-    return std::string_view(Keys_).substr(Entry.KeyOffset, Entry.KeyLength);
+std::string_view TNarvoFile::KeyOf(size_t Entry) const {
+    size_t From = Index_[Entry].KeyOffset;
+    size_t To = Entry + 1 < Index_.size() ? Index_[Entry + 1].KeyOffset : Keys_.size();
+    return std::string_view(Keys_).substr(From, To - From);
 }
 
-std::string_view TNarvoFile::NameOf(const TIndexEntry& Entry) const {
+std::string_view TNarvoFile::NameOf(size_t Entry) const {
     std::string_view Key = KeyOf(Entry);
     return Key.substr(0, Key.find(':'));
 }
 
 TStringList TNarvoFile::BlockIndex() const {
     TStringList List;
-    for (const TIndexEntry& Entry : Index_)
-        List.push_back(std::string(KeyOf(Entry)) + std::to_string(Entry.Start) + "," +
-                       std::to_string(Entry.End));
+    for (size_t E = 0; E < Index_.size(); ++E)
+        List.push_back(std::string(KeyOf(E)) + std::to_string(Index_[E].Start) + "," +
+                       std::to_string(Index_[E].End));
     return List;
 }
 
@@ -237,8 +243,8 @@ void TNarvoFile::ClearIndex() {
 }
 
 void TNarvoFile::SortIndex() {
-    auto Key = [this](uint32_t E) { return KeyOf(Index_[E]); };
-    auto Name = [this](uint32_t E) { return NameOf(Index_[E]); };
+    auto Key = [this](uint32_t E) { return KeyOf(E); };
+    auto Name = [this](uint32_t E) { return NameOf(E); };
     ByKey_.Reset(Index_.size());
     ByName_.Reset(Index_.size());
     // In index order, so that of equal keys the one made first stays and wins.
@@ -325,7 +331,7 @@ bool TNarvoFile::SearchIndex(std::string_view Key, int& Start, int& End) {
     EnsureIndex();
     // Keys are compared whole. (Matching only the leading characters of an entry would
     // let a block whose name extends this one with ":" hide it.)
-    const uint32_t* Found = ByKey_.Find(Key, [this](uint32_t E) { return KeyOf(Index_[E]); });
+    const uint32_t* Found = ByKey_.Find(Key, [this](uint32_t E) { return KeyOf(E); });
     if (!Found) return false;
     Start = Index_[*Found].Start;
     End = Index_[*Found].End;
@@ -451,7 +457,7 @@ std::string_view TNarvoFile::GetPageLine(std::string_view Book, std::string_view
 void TNarvoFile::GetBookList(TStringList& List) {
     List.clear();
     EnsureIndex();
-    for (const TIndexEntry& Entry : Index_) {
+    for (size_t Entry = 0; Entry < Index_.size(); ++Entry) {
         std::string_view Name = NameOf(Entry);
         if (Name.find('/') == std::string_view::npos) List.emplace_back(Name);
     }
@@ -460,7 +466,7 @@ void TNarvoFile::GetBookList(TStringList& List) {
 void TNarvoFile::GetPageList(std::string_view Book, TStringList& List) {
     List.clear();
     EnsureIndex();
-    for (const TIndexEntry& Entry : Index_) {
+    for (size_t Entry = 0; Entry < Index_.size(); ++Entry) {
         std::string_view E = KeyOf(Entry);
         if (E.size() <= Book.size() || E.compare(0, Book.size(), Book) != 0 ||
             E[Book.size()] != '/')
@@ -474,7 +480,7 @@ void TNarvoFile::GetPageList(std::string_view Book, TStringList& List) {
 }
 
 bool TNarvoFile::NameIndexed(std::string_view Name) const {
-    return ByName_.Find(Name, [this](uint32_t E) { return NameOf(Index_[E]); }) != nullptr;
+    return ByName_.Find(Name, [this](uint32_t E) { return NameOf(E); }) != nullptr;
 }
 
 bool TNarvoFile::BookExists(std::string_view Book) {

@@ -6,8 +6,8 @@
 // A scenario comes from a stranger, so its memory is bounded by its size: the lines are
 // one buffer of text with an offset per line, and the index and settings tables hold
 // offsets and line numbers, never copies of lines. A line costs its text and 4 bytes, a
-// block its index key and under 40 bytes more, a setting read from a head block under
-// 11 bytes; a scenario of more than `MaxScenarioBytes` is not loaded at all.
+// block its index key and under 24 bytes more, a setting read from a head block under 6
+// bytes; a scenario of more than `MaxScenarioBytes` is not loaded at all.
 #pragma once
 
 #include "system/icm_sub.h"
@@ -104,8 +104,8 @@ private:
         int End;
     };
     // Numbers found by the text each stands for, in a table of 32-bit numbers only (the
-    // text is asked of the caller): open addressing, at most three quarters full, so a
-    // number costs under 11 bytes. Of numbers with the same text the first added stays.
+    // text is asked of the caller): open addressing, three quarters full at most, so a
+    // number costs under 6 bytes. Of numbers with the same text the first added stays.
     class TTextTable {
     public:
         void Reset(size_t Count);
@@ -114,13 +114,14 @@ private:
         const uint32_t* Find(std::string_view Text, const TTextOf& TextOf) const;
 
     private:
+        size_t Home(std::string_view Text) const;
         static constexpr uint32_t Empty = UINT32_MAX;
         std::vector<uint32_t> Slots_;
     };
-    // An index entry: its key in `Keys_`, and its block's start and end lines.
+    // An index entry: where its key starts in `Keys_` (it ends where the next entry's
+    // starts), and its block's start and end lines.
     struct TIndexEntry {
         uint32_t KeyOffset;
-        uint32_t KeyLength;
         int32_t Start;
         int32_t End;
     };
@@ -132,8 +133,8 @@ private:
     void SortIndex();
     void EnsureIndex();
     void StoreCache(std::string_view Key, const TBlock& Block);
-    std::string_view KeyOf(const TIndexEntry& Entry) const;
-    std::string_view NameOf(const TIndexEntry& Entry) const;
+    std::string_view KeyOf(size_t Entry) const;
+    std::string_view NameOf(size_t Entry) const;
     bool NameIndexed(std::string_view Name) const;
     void AppendLine(std::string_view Line);
     const TTextTable& HeadKeys(const TBlock& Block);
