@@ -113,6 +113,10 @@ struct TPlace {
         Data = Root / "work";
         Outside = Root / "outside";
     }
+    ~TPlace() {
+        std::error_code Ignored;
+        fs::remove_all(Root, Ignored);
+    }
     // A fresh data folder with its planted link, and an empty folder beside it.
     void Reset() const {
         std::error_code Ignored;
