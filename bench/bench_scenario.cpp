@@ -117,7 +117,9 @@ void BM_LoadAndIndex(benchmark::State& State) {
     TNarvoFile File(Dialogs);
     for (auto _ : State) {
         File.LoadFromFile(W.Path);
-        benchmark::DoNotOptimize(File.BlockIndex().data());
+        // The index's text form is a copy made on request; the load and build are what
+        // is measured.
+        benchmark::DoNotOptimize(File.LineCount());
     }
     if (File.BlockIndex().size() != size_t(kPages + kBooks + 1)) State.SkipWithError("index");
 }

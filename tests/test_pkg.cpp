@@ -308,15 +308,39 @@ TEST(PkgReader, LoadsStringLists) {
     EXPECT_FALSE(pkg_load_strings("missing", Loaded, Reader));
 }
 
-TEST(PkgReader, ExtractTrustsTheDataNotTheFullSize) {
+// The data decides what an entry holds, within the bound of its full size: a claim above
+// the real size (or none) still gives the data, but a stream that inflates past its claim
+// is damaged. Held in memory, a claim beyond the caller's limit is refused before
+// anything is read; streamed, it is only a bound.
+TEST(PkgReader, ExtractTrustsTheDataWithinTheFullSize) {
     const std::string Body = Pattern(100000, 3);
     const std::string Zipped = Compress(Body);
-    for (uint32_t Claimed : {uint32_t(Body.size()), uint32_t(Body.size() - 1),
-                             uint32_t(Body.size() + 1), 0u, 0xFFFFFFFFu}) {
+    struct TCase {
+        uint32_t Claimed;
+        bool InMemory;
+        bool Streamed;
+    };
+    const TCase Cases[] = {
+        {uint32_t(Body.size()), true, true},
+        {uint32_t(Body.size() + 1), true, true},
+        {0u, true, true},
+        {0xFFFFFFFFu, false, true},
+        {uint32_t(Body.size() - 1), false, false},
+        {1u, false, false},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Claimed);
         TTempDir Dir;
         PkgReader Reader;
-        OpenFixture(Dir, CompressedWithFullSize(Zipped, Claimed), Reader);
-        EXPECT_EQ(Extract(Reader, "z"), Body) << Claimed;
+        OpenFixture(Dir, CompressedWithFullSize(Zipped, C.Claimed), Reader);
+        std::string Out;
+        EXPECT_EQ(pkg_extract(Out, "z", Reader), C.InMemory);
+        EXPECT_EQ(Out, C.InMemory ? Body : "");
+        FILE* Sink = std::tmpfile();
+        ASSERT_NE(Sink, nullptr);
+        EXPECT_EQ(pkg_extract_index(Sink, 0, Reader), C.Streamed);
+        EXPECT_EQ(uint64_t(ftello(Sink)), C.Streamed ? Body.size() : 0u);
+        std::fclose(Sink);
     }
 }
 

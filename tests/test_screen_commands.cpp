@@ -747,14 +747,15 @@ TEST(Windows, LayersSizeAndOpeningPicture) {
     EXPECT_TRUE(FrameShowsPicture(Before, 0, 0, 24, 24, Green));
 }
 
-// A window size the player cannot make is replaced (the default when it is below 1).
+// A window size the player cannot make is told and replaced by the default.
 TEST(Windows, ImpossibleSizesAreReplaced) {
     struct {
         const char* Head;
         int W, H;
     } Cases[] = {
         {"ImageWidth=0\nImageHeight=-5\n", 640, 480},
-        {"ImageWidth=100000\nImageHeight=200\n", TScreenControl::MaxSide, 200},
+        {"ImageWidth=100000\nImageHeight=200\n", 640, 480},
+        {"ImageWidth=800\nImageHeight=600\n", 800, 600},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Head);
@@ -764,6 +765,12 @@ TEST(Windows, ImpossibleSizesAreReplaced) {
         TPlay Run = Work.Play("@rem\n", Options);
         EXPECT_EQ(Run.Frame.Width, C.W);
         EXPECT_EQ(Run.Frame.Height, C.H);
+        // A replaced size is said in a warning box; a size that can be made is not.
+        bool Replaced = C.W == 640 && C.H == 480;
+        ASSERT_EQ(Run.Dialogs.size(), Replaced ? 1u : 0u);
+        if (Replaced) {
+            EXPECT_EQ(Run.Dialogs[0].Kind, TDialogKind::Warning);
+        }
     }
 }
 

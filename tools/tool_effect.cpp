@@ -25,7 +25,8 @@ int Usage() {
     std::fprintf(
         stderr, "usage: narvo-tool effect NAME FROM.png TO.png OUTDIR [--area X,Y,W,H] [--seed N]\n"
                 "  NAME: Fadein, LeftTo, TopTo, RndPanel, Blind, Square, Wave or Mosaic\n"
-                "  --area limits the effect to a rectangle (W or H of 0 or less: to the edge)\n"
+                "  --area limits the effect to a rectangle (W or H of 0 or less: to the edge),\n"
+                "         cut to the pictures\n"
                 "  --seed seeds the generator that orders the panels of RndPanel (default 0)\n");
     return 2;
 }
@@ -49,12 +50,31 @@ std::optional<TArea> ParseArea(const std::string& Text) {
     return TArea{V[0], V[1], V[2], V[3]};
 }
 
+// The area within the pictures: W or H of 0 or less reach the edge, as for the player,
+// and whatever lies outside is cut off, so that an area far larger than the pictures
+// does not run for as many frames as its size would take. Empty when nothing is left.
+TArea ClipArea(TArea Area, int PictureW, int PictureH) {
+    int64_t L = std::max<int64_t>(Area.X, 0), T = std::max<int64_t>(Area.Y, 0);
+    int64_t R = Area.W > 0 ? int64_t(Area.X) + Area.W : PictureW;
+    int64_t B = Area.H > 0 ? int64_t(Area.Y) + Area.H : PictureH;
+    R = std::min<int64_t>(R, PictureW);
+    B = std::min<int64_t>(B, PictureH);
+    if (L >= R || T >= B) return {};
+    return {int(L), int(T), int(R - L), int(B - T)};
+}
+
 // A picture whose alpha is opaque everywhere is taken as the frame it is: drawn with its
 // alpha it would come out a shade darker (weight 255 gives 255/256 of the colour).
 bool LoadPicture(const std::string& Path, TLasGraphic& Into) {
+    if (!CheckInputFile("effect", Path, MaxPictureFileBytes)) return false;
     if (!Into.LoadPngFile(Path)) {
         std::fprintf(stderr, "narvo-tool effect: cannot decode '%s' (not a readable PNG picture)\n",
                      Path.c_str());
+        return false;
+    }
+    // The effect runs in a window of the pictures' size, with several surfaces of it.
+    if (TResult Fits = CheckWindowSize(Into.Width(), Into.Height()); !Fits) {
+        std::fprintf(stderr, "narvo-tool effect: '%s': %s\n", Path.c_str(), Fits.Message().c_str());
         return false;
     }
     if (Into.MaskPlane) {
@@ -113,13 +133,20 @@ int RunEffectTool(const TArgs& Args) {
         std::fprintf(stderr, "narvo-tool effect: the pictures are empty\n");
         return 1;
     }
+    int W = From.Width(), H = From.Height();
+    TArea Clipped = ClipArea(Area, W, H);
+    if (Clipped.W == 0) {
+        std::fprintf(stderr,
+                     "narvo-tool effect: the area %d,%d,%d,%d lies outside the %dx%d pictures\n",
+                     Area.X, Area.Y, Area.W, Area.H, W, H);
+        return 1;
+    }
     const std::string& OutDir = Plain[3];
     if (!ForceDirectories(OutDir)) {
         std::fprintf(stderr, "narvo-tool effect: cannot create the folder '%s'\n", OutDir.c_str());
         return 1;
     }
 
-    int W = From.Width(), H = From.Height();
     THeadlessOptions Options;
     Options.Width = W;
     Options.Height = H;
@@ -156,7 +183,7 @@ int RunEffectTool(const TArgs& Args) {
             Failed = true;
         }
     });
-    Screen.Transition(Number, Area.X, Area.Y, Area.W, Area.H);
+    Screen.Transition(Number, Clipped.X, Clipped.Y, Clipped.W, Clipped.H);
     Platform.SetPresentListener(nullptr);
     if (Failed) return 1;
     std::printf("%s: %d frames painted, the last at %llu ms; the effect took %llu ms\n",

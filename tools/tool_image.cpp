@@ -84,6 +84,7 @@ int RunImageTool(const TArgs& Args) {
         std::fprintf(stderr, "usage: narvo-tool image FILE OUT.png\n");
         return 2;
     }
+    if (!CheckInputFile("image", Args[0], MaxPictureFileBytes)) return 1;
     TLasGraphic Picture;
     std::string Why;
     if (!Decode(Args[0], Picture, Why)) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace narvo::tool {
 
@@ -38,10 +39,8 @@ int UsageError(const char* Why) {
 
 bool OpenOrComplain(const std::string& Path, PkgReader& Reader) {
     if (pkg_open(Path, Reader)) return true;
-    std::fprintf(stderr,
-                 "narvo-tool pack: cannot open %s as a container (missing, damaged or not a "
-                 "container)\n",
-                 Path.c_str());
+    std::fprintf(stderr, "narvo-tool pack: cannot open %s as a container: %s\n", Path.c_str(),
+                 Reader.Error);
     return false;
 }
 
@@ -61,8 +60,8 @@ int List(const TArgs& Args) {
     if (!OpenOrComplain(Args[1], Reader)) return 1;
     for (int I = 0; I < Reader.Count; ++I) {
         const PkgEntry& E = *pkg_entry(Reader, I);
-        std::printf("%d %s %s %u %u\n", I, SjisToUtf8(E.Name).c_str(), Attributes(E).c_str(),
-                    E.StoredSize, E.FullSize);
+        std::printf("%d %s %s %u %u\n", I, Printable(SjisToUtf8(E.Name)).c_str(),
+                    Attributes(E).c_str(), E.StoredSize, E.FullSize);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -73,30 +72,67 @@ int Extract(const TArgs& Args) {
     if (!OpenOrComplain(Args[1], Reader)) return 1;
     int Index = pkg_find(Reader, Utf8ToSjis(Args[2]));
     if (Index < 0) {
-        std::fprintf(stderr, "narvo-tool pack: no entry '%s' in %s\n", Args[2].c_str(),
+        std::fprintf(stderr, "narvo-tool pack: no entry '%s' in %s\n", Printable(Args[2]).c_str(),
                      Args[1].c_str());
         return 1;
     }
+    // Streamed in fixed-size pieces, to a file that replaces OUT only when complete.
     bool Ok;
     if (Args.size() == 4) {
-        std::string Bytes;
-        Ok = pkg_extract_index(Bytes, Index, Reader);
-        if (Ok) {
-            TResult Written = AtomicWriteFile(Args[3], Bytes);
-            if (!Written) {
-                std::fprintf(stderr, "narvo-tool pack: %s\n", Written.Message().c_str());
-                return 1;
-            }
+        TAtomicFile Out;
+        if (TResult Opened = Out.Open(Args[3]); !Opened) {
+            std::fprintf(stderr, "narvo-tool pack: %s\n", Opened.Message().c_str());
+            return 1;
         }
+        Ok = pkg_extract_index(Out.Stream(), Index, Reader) && Out.Commit();
     } else {
         Ok = pkg_extract_index(stdout, Index, Reader) && std::fflush(stdout) == 0;
     }
     if (!Ok) {
         std::fprintf(stderr, "narvo-tool pack: entry '%s' is damaged or could not be written\n",
-                     Args[2].c_str());
+                     Printable(Args[2]).c_str());
         return 1;
     }
     return 0;
+}
+
+// Writes one entry below the target folder; false, with the reason printed, when it is
+// refused or fails. `Written` maps each file name made so far to its entry's name.
+bool ExtractOne(PkgReader& Reader, int Index, const TFolder& Folder,
+                std::unordered_map<std::string, std::string>& Written) {
+    const PkgEntry& E = *pkg_entry(Reader, Index);
+    std::string Shown = Printable(SjisToUtf8(E.Name));
+    std::string Relative = WorkNameToRelativePath(E.Name);
+    if (!IsSafeRelativeName(E.Name) || Relative.empty()) {
+        std::fprintf(stderr, "narvo-tool pack: refusing entry '%s': it would leave %s\n",
+                     Shown.c_str(), Folder.Path().c_str());
+        return false;
+    }
+    // Names that differ in the container but not once converted (damaged Shift-JIS) are
+    // reported; a later entry of the very same name replaces the earlier, as readers see
+    // only the last.
+    auto [Earlier, New] = Written.try_emplace(Relative, E.Name);
+    if (!New && Earlier->second != E.Name) {
+        std::fprintf(stderr,
+                     "narvo-tool pack: refusing entry %d '%s': its file name is that of an "
+                     "earlier entry with another name\n",
+                     Index, Shown.c_str());
+        return false;
+    }
+    TAtomicFile Out;
+    if (TResult Opened = Out.OpenAt(Folder, Relative, TFolder::TMakeFolders::Yes); !Opened) {
+        std::fprintf(stderr, "narvo-tool pack: %s\n", Opened.Message().c_str());
+        return false;
+    }
+    if (!pkg_extract_index(Out.Stream(), Index, Reader)) {
+        std::fprintf(stderr, "narvo-tool pack: entry '%s' is damaged\n", Shown.c_str());
+        return false;
+    }
+    if (TResult Committed = Out.Commit(); !Committed) {
+        std::fprintf(stderr, "narvo-tool pack: %s\n", Committed.Message().c_str());
+        return false;
+    }
+    return true;
 }
 
 int ExtractAll(const TArgs& Args) {
@@ -104,35 +140,17 @@ int ExtractAll(const TArgs& Args) {
     PkgReader Reader;
     if (!OpenOrComplain(Args[1], Reader)) return 1;
     const std::string& Dir = Args[2];
-    int Status = 0;
-    for (int I = 0; I < Reader.Count; ++I) {
-        const PkgEntry& E = *pkg_entry(Reader, I);
-        std::string Shown = SjisToUtf8(E.Name);
-        std::string Relative = WorkNameToRelativePath(E.Name);
-        if (!IsSafeRelativeName(E.Name) || Relative.empty()) {
-            std::fprintf(stderr, "narvo-tool pack: refusing entry '%s': it would leave %s\n",
-                         Shown.c_str(), Dir.c_str());
-            Status = 1;
-            continue;
-        }
-        std::string Path = JoinPath(Dir, Relative);
-        std::string Parent = ExtractFileDir(Path);
-        std::string Bytes;
-        if (!Parent.empty() && !ForceDirectories(Parent)) {
-            std::fprintf(stderr, "narvo-tool pack: cannot create folder %s\n", Parent.c_str());
-            Status = 1;
-            continue;
-        }
-        if (!pkg_extract_index(Bytes, I, Reader)) {
-            std::fprintf(stderr, "narvo-tool pack: entry '%s' is damaged\n", Shown.c_str());
-            Status = 1;
-            continue;
-        }
-        if (TResult Written = AtomicWriteFile(Path, Bytes); !Written) {
-            std::fprintf(stderr, "narvo-tool pack: %s\n", Written.Message().c_str());
-            Status = 1;
-        }
+    // DIR itself may be reached through links (the user named it); nothing below it is.
+    TResult Made = ForceDirectories(Dir);
+    TResultOr<TFolder> Folder = Made ? TFolder::Open(Dir) : TResultOr<TFolder>(Made);
+    if (!Folder) {
+        std::fprintf(stderr, "narvo-tool pack: %s\n", Folder.Error().Message().c_str());
+        return 1;
     }
+    std::unordered_map<std::string, std::string> Written;
+    int Status = 0;
+    for (int I = 0; I < Reader.Count; ++I)
+        if (!ExtractOne(Reader, I, *Folder, Written)) Status = 1;
     return Status;
 }
 
@@ -190,7 +208,10 @@ int AddEntries(PkgWriter& Writer, const TArgs& Args, size_t From, bool Appending
                              "cannot hold\n",
                              Name.c_str());
             if (!pkg_add_file(Writer, File, SjisName)) {
-                std::fprintf(stderr, "narvo-tool pack: cannot add %s\n", File.c_str());
+                std::fprintf(stderr,
+                             "narvo-tool pack: cannot add %s (it must be a readable regular "
+                             "file of less than 4 GiB)\n",
+                             File.c_str());
                 return 1;
             }
             ++Added;
@@ -232,8 +253,13 @@ int Create(const TArgs& Args) {
     pkg_writer_magic(Writer, Magic.c_str());
     bool Created = Stub.empty() ? pkg_create(Writer, Out) : pkg_create_with_stub(Writer, Out, Stub);
     if (!Created) {
-        std::fprintf(stderr, "narvo-tool pack: cannot create %s%s%s\n", Out.c_str(),
-                     Stub.empty() ? "" : " with the executable ", Stub.c_str());
+        if (Stub.empty())
+            std::fprintf(stderr, "narvo-tool pack: cannot create %s\n", Out.c_str());
+        else
+            std::fprintf(stderr,
+                         "narvo-tool pack: cannot create %s with the executable %s (it must be "
+                         "a readable regular file of at most %llu bytes)\n",
+                         Out.c_str(), Stub.c_str(), static_cast<unsigned long long>(MaxStubBytes));
         return 1;
     }
     if (int Status = AddEntries(Writer, Args, I + 1, false)) return Status;
@@ -243,11 +269,27 @@ int Create(const TArgs& Args) {
 int Append(const TArgs& Args) {
     if (Args.size() < 3) return UsageError("append needs FILE and files");
     const std::string& Path = Args[1];
+    // Checked before anything is written, so the reason can be given; the append below
+    // checks again and writes through a copy that replaces the file only when complete.
+    {
+        PkgReader Check;
+        if (!OpenOrComplain(Path, Check)) return 1;
+        if (Check.Header.Count != 0) {
+            std::fprintf(stderr,
+                         "narvo-tool pack: %s has the directory layout, which takes no more "
+                         "entries\n",
+                         Path.c_str());
+            return 1;
+        }
+    }
     PkgWriter Writer;
     pkg_writer_init(Writer);
     Writer.Atomic = true;
     if (!pkg_append(Writer, Path)) {
-        std::fprintf(stderr, "narvo-tool pack: %s is missing or has no end mark\n", Path.c_str());
+        std::fprintf(stderr,
+                     "narvo-tool pack: cannot append to %s: data follows its end mark, or it "
+                     "cannot be copied\n",
+                     Path.c_str());
         return 1;
     }
     if (int Status = AddEntries(Writer, Args, 2, true)) return Status;

@@ -177,9 +177,9 @@ int RunReplayTool(const TArgs& Args) {
 
     std::vector<TScriptEvent> Script;
     if (Options.Script) {
-        TResultOr<std::string> Text = ReadWholeFile(*Options.Script);
+        TResultOr<std::string> Text = ReadWholeFile(*Options.Script, MaxTextFileBytes);
         if (!Text) {
-            std::fprintf(stderr, "narvo-tool replay: cannot read %s\n", Options.Script->c_str());
+            std::fprintf(stderr, "narvo-tool replay: %s\n", Text.Error().Message().c_str());
             return 2;
         }
         TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(*Text);

@@ -14,11 +14,18 @@ namespace narvo::tool {
 
 namespace {
 
+// A text of many line breaks makes a page for every few of them; this many is far more
+// than a message ever shows, and the option raises it.
+constexpr int DefaultMaxPages = 100;
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: narvo-tool text [--width W] [--height H] [--face NAME] [--size PT] "
-                 "[--events] TEXT|@FILE OUT.png\n"
-                 "  TEXT is UTF-8; @FILE names a file of Shift-JIS bytes\n");
+                 "[--events] [--max-pages N] TEXT|@FILE OUT.png\n"
+                 "  TEXT is UTF-8; @FILE names a file of Shift-JIS bytes\n"
+                 "  --max-pages: at most N pages are written (default %d); a text that needs\n"
+                 "  more is an error\n",
+                 DefaultMaxPages);
     return 2;
 }
 
@@ -34,7 +41,7 @@ std::string PagePath(const std::string& Out, int Page) {
 } // namespace
 
 int RunTextTool(const TArgs& Args) {
-    int Width = 640, Height = 480, Size = 16;
+    int Width = 640, Height = 480, Size = 16, MaxPages = DefaultMaxPages;
     std::string Face;
     bool Events = false;
     std::vector<std::string> Plain;
@@ -45,11 +52,14 @@ int RunTextTool(const TArgs& Args) {
         };
         if (A == "--events") {
             Events = true;
-        } else if (A == "--width" || A == "--height" || A == "--size") {
+        } else if (A == "--width" || A == "--height" || A == "--size" || A == "--max-pages") {
             const std::string* V = Value();
             int N = V ? TextToInt(*V, -1) : -1;
             if (N <= 0 || N > 16384) return Usage();
-            (A == "--width" ? Width : A == "--height" ? Height : Size) = N;
+            (A == "--width"    ? Width
+             : A == "--height" ? Height
+             : A == "--size"   ? Size
+                               : MaxPages) = N;
         } else if (A == "--face") {
             const std::string* V = Value();
             if (!V) return Usage();
@@ -59,13 +69,17 @@ int RunTextTool(const TArgs& Args) {
         }
     }
     if (Plain.size() != 2) return Usage();
+    if (TResult Fits = CheckSurfaceSize(Width, Height); !Fits) {
+        std::fprintf(stderr, "narvo-tool text: %s\n", Fits.Message().c_str());
+        return 2;
+    }
 
     std::string Text;
     if (!Plain[0].empty() && Plain[0][0] == '@') {
         std::string Path = Plain[0].substr(1);
-        auto Bytes = ReadWholeFile(Path);
+        auto Bytes = ReadWholeFile(Path, MaxTextFileBytes);
         if (!Bytes) {
-            std::fprintf(stderr, "narvo-tool text: cannot read '%s'\n", Path.c_str());
+            std::fprintf(stderr, "narvo-tool text: %s\n", Bytes.Error().Message().c_str());
             return 1;
         }
         Text = std::move(*Bytes);
@@ -96,6 +110,13 @@ int RunTextTool(const TArgs& Args) {
             return 1;
         }
         if (Layer.Text.empty()) break;
+        if (Page == MaxPages) {
+            std::fprintf(stderr,
+                         "narvo-tool text: the text needs more than %d pages; the first %d were "
+                         "written (--max-pages raises the limit)\n",
+                         MaxPages, MaxPages);
+            return 1;
+        }
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <jerror.h>
 #include <jpeglib.h>
 
 /* Pictures above this many pixels are refused instead of allocated. */
@@ -23,6 +24,7 @@ static const char* const InfoTexts[] = {
 struct ErrorManager {
     struct jpeg_error_mgr Base;
     jmp_buf Jump;
+    int StreamEnded; /* the data ran out, and the decoder made up an end marker */
 };
 
 static void OnError(j_common_ptr Info) {
@@ -32,6 +34,18 @@ static void OnError(j_common_ptr Info) {
 /* Warnings about damaged data go nowhere: a plug-in has no console. */
 static void OnMessage(j_common_ptr Info) {
     (void)Info;
+}
+
+/* A stream that ends inside the picture's data is only a pair of warnings to the
+ * decoder (the data ran out, then the made-up end marker cut a segment short), which
+ * fills the rest with grey and would report success; here it fails the picture. A
+ * stream that lacks only its end marker is whole, and other warnings (stray bytes
+ * between markers, common in real files) are passed over. */
+static void OnEmit(j_common_ptr Info, int Level) {
+    struct ErrorManager* Errors = (struct ErrorManager*)Info->err;
+    if (Level >= 0) return;
+    if (Info->err->msg_code == JWRN_JPEG_EOF) Errors->StreamEnded = 1;
+    if (Info->err->msg_code == JWRN_HIT_MARKER && Errors->StreamEnded) Info->err->error_exit(Info);
 }
 
 SPI_EXPORT int GetPluginInfo(int InfoNo, char* Buffer, int BufferLength) {
@@ -88,6 +102,8 @@ SPI_EXPORT int GetPicture(const char* Buffer, intptr_t Length, unsigned Flag, vo
     Jpeg.err = jpeg_std_error(&Errors.Base);
     Errors.Base.error_exit = OnError;
     Errors.Base.output_message = OnMessage;
+    Errors.Base.emit_message = OnEmit;
+    Errors.StreamEnded = 0;
     if (setjmp(Errors.Jump)) {
         free(Rows);
         jpeg_destroy_decompress(&Jpeg);

@@ -78,9 +78,11 @@ uint8_t TfrmMain::Exec_Move(TNarvoCommand& Command) {
 }
 
 uint8_t TfrmMain::Exec_Call(TNarvoCommand& Command) {
-    AccessControl->CallPage(Command.ReadString("Call.BookName", ""),
-                            Command.ReadString("Call.PageName", ""));
-    return 1;
+    // A refused call (the stack is at its limit) has said so; the tick ends there.
+    return AccessControl->CallPage(Command.ReadString("Call.BookName", ""),
+                                   Command.ReadString("Call.PageName", ""))
+               ? 1
+               : 0;
 }
 
 uint8_t TfrmMain::Exec_Return(TNarvoCommand&) {
@@ -108,8 +110,15 @@ uint8_t TfrmMain::Exec_ValueCtrl(TNarvoCommand& Command) {
 
 uint8_t TfrmMain::Exec_StringCtrl(TNarvoCommand& Command) {
     TVariableCtrl& Variables = AccessControl->Variables;
-    Variables.Set_Text(Command.ReadString("StringCtrl.StringVar", ""),
-                       Variables.Get_Text(Command.ReadString("StringCtrl.Text", "")));
+    std::string Name = Command.ReadString("StringCtrl.StringVar", "");
+    std::string Text;
+    // A text that would pass the string limit leaves the variable as it was (a work
+    // that doubles a string in a loop is stopped there, with a warning).
+    if (!Variables.ExpandText(Command.ReadString("StringCtrl.Text", ""), Text)) {
+        Variables.ReportTooLong(Name);
+        return 0;
+    }
+    Variables.Set_Text(Name, Text);
     return 1;
 }
 

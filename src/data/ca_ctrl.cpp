@@ -13,6 +13,27 @@ std::string WithSlash(std::string Dir) {
     return Dir;
 }
 
+// The folder named like the package without its extension. Where a file already has
+// that name (a package without an extension, or a work named like the program beside
+// it, whose binary has no extension here), ".data" is added so that the folder never
+// names the file.
+std::string DataDirectoryOf(const std::string& PackagePath) {
+    std::string Folder = ChangeFileExt(PackagePath, "");
+    if (FileExists(Folder) || Folder == PackagePath) Folder += ".data";
+    return WithSlash(Folder);
+}
+
+const std::string& ScenarioTooLargeText() {
+    static const std::string Text = NARVO_SJIS("シナリオが大きすぎるため読み込めません（上限 ") +
+                                    std::to_string(MaxScenarioBytes >> 20) + NARVO_SJIS(" MB）");
+    return Text;
+}
+
+// Whether a scenario entry is refused for its size rather than for damage.
+bool TooLargeForScenario(const PkgEntry& Entry) {
+    return (Entry.Compressed ? Entry.FullSize : Entry.StoredSize) > MaxScenarioBytes;
+}
+
 } // namespace
 
 TNarvoAccessControl::TNarvoAccessControl(TPlatform& Platform, TRandom& Random)
@@ -40,7 +61,7 @@ bool TNarvoAccessControl::OpenPackage(const std::string& Path) {
     if (!Setting.empty())
         DataDirectory = WithSlash(PackageDirectory + WorkNameToRelativePath(Setting));
     else
-        DataDirectory = WithSlash(ChangeFileExt(Path, ""));
+        DataDirectory = DataDirectoryOf(Path);
     ExtractFiles(Path);
     Stack.ClearFrame();
     CommandCtrl.SetBookName(
@@ -55,6 +76,7 @@ bool TNarvoAccessControl::OpenPackage(const std::string& Path) {
 
 bool TNarvoAccessControl::OpenSource(const std::string& Path) {
     IDialogs& Dialogs = Platform_.Dialogs();
+    bool IsPackage = false;
     if (!FileExists(Path)) {
         Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok,
                            Utf8ToSjis(Path) + NARVO_SJIS("が見つかりません"));
@@ -62,7 +84,16 @@ bool TNarvoAccessControl::OpenSource(const std::string& Path) {
         return false;
     }
     if (pkg_has_magic(Path, "NV5PKG") || pkg_has_magic(Path, "MZ")) {
-        pkg_open(Path, PackageArchive);
+        // A container beyond the entry limit is no damaged one to be read as a scenario:
+        // it is refused for what it is.
+        if (!pkg_open(Path, PackageArchive) && PackageArchive.Error == PkgErrorTooManyEntries) {
+            Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok,
+                               NARVO_SJIS("パッケージのファイル数が多すぎるため開けません（上限 ") +
+                                   std::to_string(MaxContainerEntries) + NARVO_SJIS("）"));
+            Platform_.App().Terminate();
+            return false;
+        }
+        IsPackage = true;
     } else if (!pkg_has_magic(Path, "///")) {
         Dialogs.MessageBox(
             TDialogKind::Error, TDialogButtons::Ok,
@@ -71,14 +102,27 @@ bool TNarvoAccessControl::OpenSource(const std::string& Path) {
         Platform_.App().Terminate();
         return false;
     }
+    // A scenario beyond the limit is refused with its own message: play cannot start
+    // from half of one. A package without its scenario, or with a damaged one, leaves the
+    // store empty, which the header check then reports.
+    bool TooLarge = false;
     if (PackageArchive.File) {
-        // A package without its scenario leaves the store empty, which the header check
-        // then reports.
         std::string Scenario;
-        pkg_extract(Scenario, "narvo.nvf", PackageArchive);
+        const PkgEntry* Entry = pkg_find_entry(PackageArchive, "narvo.nvf");
+        TooLarge = Entry && TooLargeForScenario(*Entry);
+        if (!TooLarge) pkg_extract(Scenario, "narvo.nvf", PackageArchive, MaxScenarioBytes);
         NarvoFile.LoadFromStream(Scenario);
     } else {
-        NarvoFile.LoadFromFile(Path);
+        // A package that could not be opened is read as a scenario, and one that large
+        // is none.
+        TResultOr<std::string> Scenario = ReadWholeFile(Path, MaxScenarioBytes);
+        TooLarge = !IsPackage && !Scenario && Scenario.Error().Code() == TErrorCode::TooLarge;
+        NarvoFile.LoadFromStream(Scenario ? std::string_view(*Scenario) : std::string_view());
+    }
+    if (TooLarge) {
+        Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok, ScenarioTooLargeText());
+        Platform_.App().Terminate();
+        return false;
     }
     return true;
 }
@@ -107,7 +151,7 @@ bool TNarvoAccessControl::CheckHeader() {
 void TNarvoAccessControl::ExtractFiles(const std::string& Path) {
     if (!PackageArchive.File || !NarvoFile.ReadBool("Narvo", "AutoExtract", false)) return;
     IDialogs& Dialogs = Platform_.Dialogs();
-    DataDirectory = WithSlash(ChangeFileExt(Path, ""));
+    DataDirectory = DataDirectoryOf(Path);
     if (!DirectoryExists(DataDirectory)) {
         std::string Question =
             NARVO_SJIS("実行に必要なファイルの展開や、セーブファイルの保存のため\r\n") + "\"" +
@@ -122,13 +166,22 @@ void TNarvoAccessControl::ExtractFiles(const std::string& Path) {
             return;
         }
     }
+    // Every file is made relative to the folder opened here, never through a link
+    // inside it.
+    TResultOr<TFolder> Folder = TFolder::Open(DataDirectory);
+    if (!Folder) {
+        Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok,
+                           NARVO_SJIS("フォルダの作成に失敗しました"));
+        return;
+    }
+    TExtracted Extracted;
     for (int I = 0; I < PackageArchive.Count; ++I) {
         const PkgEntry* Entry = pkg_entry(PackageArchive, I);
-        if (Entry && Entry->Extract) ExtractEntry(I);
+        if (Entry && Entry->Extract) ExtractEntry(I, *Folder, Extracted);
     }
 }
 
-void TNarvoAccessControl::ExtractEntry(int Index) {
+void TNarvoAccessControl::ExtractEntry(int Index, const TFolder& Folder, TExtracted& Extracted) {
     const PkgEntry* Entry = pkg_entry(PackageArchive, Index);
     if (!Entry || Entry->NoExtract || Entry->Masked) return;
     IDialogs& Dialogs = Platform_.Dialogs();
@@ -141,15 +194,27 @@ void TNarvoAccessControl::ExtractEntry(int Index) {
                 Entry->Name);
         return;
     }
-    std::string Target = DataDirectory + WorkNameToRelativePath(Entry->Name);
+    std::string Relative = WorkNameToRelativePath(Entry->Name);
+    // Two names that differ in the package can become one file name (damaged Shift-JIS
+    // turns into the same replacement characters): the second is reported, never written
+    // over the first.
+    auto [Earlier, New] = Extracted.try_emplace(Relative, Entry->Name);
+    if (!New && Earlier->second != Entry->Name) {
+        Dialogs.MessageBox(
+            TDialogKind::Error, TDialogButtons::Ok,
+            NARVO_SJIS("別のファイルと同じ名前になるため、このファイルは展開しません\n") +
+                Entry->Name);
+        return;
+    }
     // A file already there is never extracted again, whatever its contents.
-    if (FileExists(Target) || ResolveWorkPath(DataDirectory, Entry->Name)) return;
-    // Written to a temporary file and renamed, so a failed or interrupted extraction
-    // never leaves half a file that later starts would take as complete.
-    std::string Data;
+    if (FileExists(DataDirectory + Relative) || ResolveWorkPath(DataDirectory, Entry->Name)) return;
+    // Streamed into a temporary file and renamed, so a failed or interrupted extraction
+    // never leaves half a file that later starts would take as complete, and an entry of
+    // any size passes through a buffer of fixed size.
     TAtomicFile Out;
-    if (!pkg_extract_index(Data, Index, PackageArchive) || !Out.Open(Target) || !Out.Write(Data) ||
+    if (!Out.OpenAt(Folder, Relative) || !pkg_extract_index(Out.Stream(), Index, PackageArchive) ||
         !Out.Commit()) {
+        Out.Abort();
         Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::Ok,
                            NARVO_SJIS("ファイルを展開できませんでした\n") + Entry->Name);
     }
@@ -163,7 +228,7 @@ bool TNarvoAccessControl::OpenLibrary(const std::string& Path) {
 bool TNarvoAccessControl::ImportSystemBook() {
     if (pkg_find(LibraryArchive, "system.nvf") < 0) return false;
     std::string Bytes;
-    if (!pkg_extract(Bytes, "system.nvf", LibraryArchive)) return false;
+    if (!pkg_extract(Bytes, "system.nvf", LibraryArchive, MaxScenarioBytes)) return false;
     TNarvoFile System(Platform_.Dialogs());
     System.LoadFromStream(Bytes);
     NarvoFile.ImportBook("_system", System);
@@ -208,7 +273,17 @@ void TNarvoAccessControl::MovePage(std::string_view Book, std::string_view Page)
     CommandIndex = 0;
 }
 
-void TNarvoAccessControl::PushReturnPoint(bool KeepState) {
+bool TNarvoAccessControl::PushReturnPoint(bool KeepState) {
+    if (Stack.Depth() >= MaxCallDepth) {
+        Platform_.Dialogs().MessageBox(
+            TDialogKind::Error, TDialogButtons::Ok,
+            NARVO_SJIS("サブルーチンの呼び出しが深すぎます（上限 ") + std::to_string(MaxCallDepth) +
+                NARVO_SJIS(" 段）。\nサブルーチンから戻らずに呼び出しを繰り返していないか、"
+                           "確認してください。\n「") +
+                CommandCtrl.BookName() + NARVO_SJIS("」ブック、「") + CommandCtrl.PageName() +
+                NARVO_SJIS("」ページ"));
+        return false;
+    }
     Stack.ClearFrame();
     if (KeepState) Process.SaveToFrame();
     Stack.WriteString("Stack.BookName", CommandCtrl.BookName());
@@ -216,16 +291,19 @@ void TNarvoAccessControl::PushReturnPoint(bool KeepState) {
     Stack.WriteInteger("Stack.CommandIndex", CommandIndex);
     Stack.Push();
     Process.Reset();
+    return true;
 }
 
-void TNarvoAccessControl::CallPage(std::string_view Book, std::string_view Page) {
-    PushReturnPoint(false);
+bool TNarvoAccessControl::CallPage(std::string_view Book, std::string_view Page) {
+    if (!PushReturnPoint(false)) return false;
     MovePage(Book, Page);
+    return true;
 }
 
-void TNarvoAccessControl::CallPageKeepState(std::string_view Book, std::string_view Page) {
-    PushReturnPoint(true);
+bool TNarvoAccessControl::CallPageKeepState(std::string_view Book, std::string_view Page) {
+    if (!PushReturnPoint(true)) return false;
     MovePage(Book, Page);
+    return true;
 }
 
 bool TNarvoAccessControl::ReturnPage() {

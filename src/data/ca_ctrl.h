@@ -16,10 +16,12 @@
 #include "vars/var_ctrl.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace narvo {
 
 class TBitmap;
+class TFolder;
 class TLasGraphic;
 class TPlatform;
 class TRandom;
@@ -78,10 +80,12 @@ public:
     // closes them.
     void SetPlugInsActive(bool On);
 
-    // The jumps of the interpreter.
+    // The jumps of the interpreter. A call with `MaxCallDepth` frames already on the
+    // stack (a page that calls itself without end) is refused with an error box and
+    // answers false; nothing changes then.
     void MovePage(std::string_view Book, std::string_view Page);
-    void CallPage(std::string_view Book, std::string_view Page);
-    void CallPageKeepState(std::string_view Book, std::string_view Page);
+    bool CallPage(std::string_view Book, std::string_view Page);
+    bool CallPageKeepState(std::string_view Book, std::string_view Page);
     bool ReturnPage();
 
     void DumpPosition(TStringList& List);
@@ -90,10 +94,12 @@ private:
     bool OpenSource(const std::string& Path);
     bool CheckHeader();
     bool AskAbortIgnore(const std::string& SjisText);
+    // The file names unpacked in this run, each with the entry name it came from.
+    using TExtracted = std::unordered_map<std::string, std::string>;
     void ExtractFiles(const std::string& Path);
-    void ExtractEntry(int Index);
+    void ExtractEntry(int Index, const TFolder& Folder, TExtracted& Extracted);
     bool ImportSystemBook();
-    void PushReturnPoint(bool KeepState);
+    bool PushReturnPoint(bool KeepState);
 
     TPlatform& Platform_;
 };

@@ -53,7 +53,7 @@ bool TNarvoAccessControl::LoadImage(std::string_view Name, TLasGraphic& Graphic)
 bool TNarvoAccessControl::LoadBitmapFromArchive(std::string_view Name, TBitmap& Bitmap,
                                                 PkgReader& Archive) {
     std::string Stream;
-    if (!pkg_extract(Stream, Name, Archive)) return false;
+    if (!pkg_extract(Stream, Name, Archive, MaxPictureFileBytes)) return false;
     // A damaged BMP is a picture that did not load, not a success with nothing in it.
     if (HasExtension(Name, ".bmp")) return bool(Bitmap.LoadFromStream(Stream));
     if (!PlugInsOpen) SetPlugInsActive(true);

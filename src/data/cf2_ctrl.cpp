@@ -8,15 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace narvo {
 
 namespace {
-
-const std::string& EmptyText() {
-    static const std::string Empty;
-    return Empty;
-}
 
 // The error texts, as Shift-JIS like every text the player shows.
 const std::string& UnknownBlockText() {
@@ -31,13 +27,20 @@ const std::string& BrokenFileText() {
 }
 
 // The same split as `TextToStringList`, walking the text with memchr so that a large
-// scenario loads at the speed of a plain read.
-void SplitLines(std::string_view Text, TStringList& Lines) {
+// scenario loads at the speed of a plain read. The lines go into one buffer, the line
+// breaks left out, with the offset where each line ends.
+void SplitLines(std::string_view Text, std::string& Lines, std::vector<uint32_t>& Offsets) {
     Lines.clear();
+    Offsets.assign(1, 0);
     if (Text.empty()) return;
     if (const void* Nul = std::memchr(Text.data(), 0, Text.size())) {
         Text = Text.substr(0, static_cast<const char*>(Nul) - Text.data());
     }
+    Lines.reserve(Text.size());
+    // Every break starts a line at most once: reserved at once, the offsets never grow by
+    // doubling (which would hold half as much again while it copies).
+    Offsets.reserve(1 + size_t(std::count(Text.begin(), Text.end(), '\n')) +
+                    size_t(std::count(Text.begin(), Text.end(), '\r')) + 1);
     const char* P = Text.data();
     const char* End = P + Text.size();
     const char* NextCr = nullptr; // next CR at or after P, or End
@@ -52,10 +55,16 @@ void SplitLines(std::string_view Text, TStringList& Lines) {
         Refresh(NextCr, '\r');
         Refresh(NextLf, '\n');
         const char* Break = NextCr < NextLf ? NextCr : NextLf;
-        Lines.emplace_back(P, Break - P);
+        Lines.append(P, size_t(Break - P));
+        Offsets.push_back(uint32_t(Lines.size()));
         if (Break == End) break;
         P = Break + ((*Break == '\r' && Break + 1 < End && Break[1] == '\n') ? 2 : 1);
     }
+}
+
+// The key of a settings line: the text before its first "=".
+std::string_view SettingKey(std::string_view Line) {
+    return Line.substr(0, Line.find('='));
 }
 
 // True when `Key` is `A` + `B` + `C` + `D`, compared without building it.
@@ -72,6 +81,43 @@ inline bool KeyEquals(const std::string& Key, std::string_view A, std::string_vi
 
 } // namespace
 
+// --- Text tables -----------------------------------------------------------------------
+
+void TNarvoFile::TTextTable::Reset(size_t Count) {
+    Slots_.assign(Count ? Count + Count / 3 + 1 : 0, Empty);
+}
+
+// The slot a text starts its search at: the hash scaled to the table by a multiply
+// (the table's size is no power of two, so that it can stay three quarters full).
+size_t TNarvoFile::TTextTable::Home(std::string_view Text) const {
+    uint64_t Hash = std::hash<std::string_view>()(Text);
+    return size_t((uint64_t(uint32_t(Hash ^ (Hash >> 32))) * Slots_.size()) >> 32);
+}
+
+template <typename TTextOf>
+void TNarvoFile::TTextTable::Add(uint32_t Number, const TTextOf& TextOf) {
+    NARVO_CHECK(!Slots_.empty());
+    std::string_view Text = TextOf(Number);
+    for (size_t I = Home(Text);; I = I + 1 == Slots_.size() ? 0 : I + 1) {
+        if (Slots_[I] == Empty) {
+            Slots_[I] = Number;
+            return;
+        }
+        if (TextOf(Slots_[I]) == Text) return;
+    }
+}
+
+template <typename TTextOf>
+const uint32_t* TNarvoFile::TTextTable::Find(std::string_view Text, const TTextOf& TextOf) const {
+    if (Slots_.empty()) return nullptr;
+    for (size_t I = Home(Text);; I = I + 1 == Slots_.size() ? 0 : I + 1) {
+        if (Slots_[I] == Empty) return nullptr;
+        if (TextOf(Slots_[I]) == Text) return &Slots_[I];
+    }
+}
+
+// --- The store ---------------------------------------------------------------------------
+
 TNarvoFile::TNarvoFile(IDialogs& Dialogs) : Dialogs_(Dialogs) {
     Clear();
 }
@@ -83,26 +129,46 @@ void TNarvoFile::ResetCache() {
 }
 
 void TNarvoFile::Clear() {
-    Lines_.clear();
-    Lines_.emplace_back("/// Narvo scenario");
-    Lines_.emplace_back("/// (empty)");
+    Text_.clear();
+    Offsets_.assign(1, 0);
+    AppendLine("/// Narvo scenario");
+    AppendLine("/// (empty)");
     ResetCache();
     IndexStale_ = true;
     BuildIndex();
+}
+
+void TNarvoFile::AppendLine(std::string_view Line) {
+    Text_.append(Line);
+    Offsets_.push_back(uint32_t(Text_.size()));
+}
+
+std::string_view TNarvoFile::Line(size_t N) const {
+    NARVO_CHECK(N + 1 < Offsets_.size());
+    return std::string_view(Text_).substr(Offsets_[N], Offsets_[N + 1] - Offsets_[N]);
+}
+
+TStringList TNarvoFile::Lines() const {
+    TStringList List;
+    List.reserve(LineCount());
+    for (size_t N = 0; N < LineCount(); ++N) List.emplace_back(Line(N));
+    return List;
 }
 
 bool TNarvoFile::LoadFromFile(const std::string& Path) {
-    TResultOr<std::string> Bytes = ReadWholeFile(Path);
+    TResultOr<std::string> Bytes = ReadWholeFile(Path, MaxScenarioBytes);
     if (!Bytes) return false;
-    LoadFromStream(*Bytes);
-    return true;
+    return LoadFromStream(*Bytes);
 }
 
-void TNarvoFile::LoadFromStream(std::string_view Bytes) {
+bool TNarvoFile::LoadFromStream(std::string_view Bytes) {
     ResetCache();
     IndexStale_ = true;
-    SplitLines(Bytes, Lines_);
+    // The offsets are 32-bit, and the limit keeps the store far below what they reach.
+    bool Fits = Bytes.size() <= MaxScenarioBytes;
+    SplitLines(Fits ? Bytes : std::string_view(), Text_, Offsets_);
     BuildIndex();
+    return Fits;
 }
 
 // --- Index ---------------------------------------------------------------------------
@@ -144,24 +210,63 @@ std::string TNarvoFile::BlockName(std::string_view Line) {
     return std::string(Rest);
 }
 
-void TNarvoFile::AddEntry(std::string Key, int Start, int End) {
-    std::string Entry = Key;
-    Entry += std::to_string(Start);
-    Entry += ',';
-    Entry += std::to_string(End);
-    EntryNames_.emplace(Entry.substr(0, Entry.find(':')));
-    BlockIndex_.push_back(std::move(Entry));
-    // The first entry of a key wins, as a search of the index in order would find it.
-    Blocks_.try_emplace(std::move(Key), TBlock{Start, End});
+void TNarvoFile::AddEntry(std::string_view Key, int Start, int End) {
+    Index_.push_back({uint32_t(Keys_.size()), Start, End});
+    Keys_.append(Key);
+}
+
+std::string_view TNarvoFile::KeyOf(size_t Entry) const {
+    size_t From = Index_[Entry].KeyOffset;
+    size_t To = Entry + 1 < Index_.size() ? Index_[Entry + 1].KeyOffset : Keys_.size();
+    return std::string_view(Keys_).substr(From, To - From);
+}
+
+std::string_view TNarvoFile::NameOf(size_t Entry) const {
+    std::string_view Key = KeyOf(Entry);
+    return Key.substr(0, Key.find(':'));
+}
+
+TStringList TNarvoFile::BlockIndex() const {
+    TStringList List;
+    for (size_t E = 0; E < Index_.size(); ++E)
+        List.push_back(std::string(KeyOf(E)) + std::to_string(Index_[E].Start) + "," +
+                       std::to_string(Index_[E].End));
+    return List;
+}
+
+void TNarvoFile::ClearIndex() {
+    Keys_.clear();
+    Index_.clear();
+    ByKey_.Reset(0);
+    ByName_.Reset(0);
+    HeadKeys_.clear();
+}
+
+void TNarvoFile::SortIndex() {
+    auto Key = [this](uint32_t E) { return KeyOf(E); };
+    auto Name = [this](uint32_t E) { return NameOf(E); };
+    ByKey_.Reset(Index_.size());
+    ByName_.Reset(Index_.size());
+    // In index order, so that of equal keys the one made first stays and wins.
+    for (uint32_t E = 0; E < Index_.size(); ++E) {
+        ByKey_.Add(E, Key);
+        ByName_.Add(E, Name);
+    }
 }
 
 bool TNarvoFile::BuildIndex() {
-    BlockIndex_.clear();
-    Blocks_.clear();
-    EntryNames_.clear();
-    HeadKeys_.clear();
+    ClearIndex();
     IndexStale_ = true;
+    // The entries made before a structure error stay searchable.
+    bool Whole = IndexLines();
+    SortIndex();
+    if (!Whole) return false;
+    ResetCache();
+    IndexStale_ = false;
+    return true;
+}
 
+bool TNarvoFile::IndexLines() {
     int OpenHead = -1, OpenBook = -1, OpenPage = -1;
     std::string HeadName, BookName, PageName;
 
@@ -171,9 +276,9 @@ bool TNarvoFile::BuildIndex() {
     };
     auto Broken = [&](const char* What) { return Fail(BrokenFileText() + What); };
 
-    const int Count = static_cast<int>(Lines_.size());
+    const int Count = static_cast<int>(LineCount());
     for (int N = 0; N < Count; ++N) {
-        const std::string& Line = Lines_[N];
+        std::string_view Line = this->Line(size_t(N));
         // Most lines are commands and properties: decide those without a full classify.
         size_t First = 0;
         while (First < Line.size() && static_cast<unsigned char>(Line[First]) <= 32) ++First;
@@ -181,7 +286,7 @@ bool TNarvoFile::BuildIndex() {
 
         switch (ClassifyLine(Line)) {
         case TLineKind::None: break;
-        case TLineKind::Unknown: return Fail(UnknownBlockText() + Line);
+        case TLineKind::Unknown: return Fail(UnknownBlockText() + std::string(Line));
         case TLineKind::HeadStart:
             if (OpenHead >= 0) return Broken("[Header block miss close flag]");
             HeadName = BlockName(Line);
@@ -215,8 +320,6 @@ bool TNarvoFile::BuildIndex() {
             break;
         }
     }
-    ResetCache();
-    IndexStale_ = false;
     return true;
 }
 
@@ -228,10 +331,10 @@ bool TNarvoFile::SearchIndex(std::string_view Key, int& Start, int& End) {
     EnsureIndex();
     // Keys are compared whole. (Matching only the leading characters of an entry would
     // let a block whose name extends this one with ":" hide it.)
-    auto It = Blocks_.find(std::string(Key));
-    if (It == Blocks_.end()) return false;
-    Start = It->second.Start;
-    End = It->second.End;
+    const uint32_t* Found = ByKey_.Find(Key, [this](uint32_t E) { return KeyOf(E); });
+    if (!Found) return false;
+    Start = Index_[*Found].Start;
+    End = Index_[*Found].End;
     return Start >= 0 && End >= 0;
 }
 
@@ -289,16 +392,17 @@ bool TNarvoFile::FindPageBlock(std::string_view Book, std::string_view Page, int
 
 // --- Settings --------------------------------------------------------------------------
 
-const std::unordered_map<std::string, int>& TNarvoFile::HeadKeys(const TBlock& Block) {
+const TNarvoFile::TTextTable& TNarvoFile::HeadKeys(const TBlock& Block) {
     auto [It, Inserted] = HeadKeys_.try_emplace(Block.Start);
     if (Inserted) {
-        auto& Keys = It->second;
-        const int Last = std::min<int>(Block.End, static_cast<int>(Lines_.size()));
-        for (int N = Block.Start + 1; N < Last; ++N) {
-            const std::string& Line = Lines_[N];
-            size_t Eq = Line.find('=');
-            if (Eq != std::string::npos) Keys.try_emplace(Line.substr(0, Eq), N);
-        }
+        TTextTable& Keys = It->second;
+        const int First = Block.Start + 1;
+        const int Last = std::max(First, std::min<int>(Block.End, static_cast<int>(LineCount())));
+        Keys.Reset(size_t(Last - First));
+        // In line order, so that the first line of a key stays and wins.
+        for (int N = First; N < Last; ++N)
+            if (Line(size_t(N)).find('=') != std::string_view::npos)
+                Keys.Add(uint32_t(N), [this](uint32_t L) { return SettingKey(Line(L)); });
     }
     return It->second;
 }
@@ -308,21 +412,20 @@ std::string TNarvoFile::ReadString(std::string_view Section, std::string_view Ke
     int Start, End;
     if (!FindHeadBlock(Section, Start, End)) return std::string(Default);
     if (Key.find('=') == std::string_view::npos) {
-        const auto& Keys = HeadKeys({Start, End});
-        auto It = Keys.find(std::string(Key));
-        if (It == Keys.end()) return std::string(Default);
         // The key tables are dropped whenever the lines change, so a line they name is
-        // always there.
-        NARVO_CHECK(It->second >= 0 && size_t(It->second) < Lines_.size());
-        return Lines_[size_t(It->second)].substr(Key.size() + 1);
+        // always there (`Line` checks it).
+        const uint32_t* Found =
+            HeadKeys({Start, End}).Find(Key, [this](uint32_t L) { return SettingKey(Line(L)); });
+        if (!Found) return std::string(Default);
+        return std::string(Line(*Found).substr(Key.size() + 1));
     }
     // A key that itself holds "=" can only be matched by comparing line prefixes.
-    const int Last = std::min<int>(End, static_cast<int>(Lines_.size()));
+    const int Last = std::min<int>(End, static_cast<int>(LineCount()));
     for (int N = Start + 1; N < Last; ++N) {
-        const std::string& Line = Lines_[N];
-        if (Line.size() > Key.size() && Line.compare(0, Key.size(), Key) == 0 &&
-            Line[Key.size()] == '=')
-            return Line.substr(Key.size() + 1);
+        std::string_view Text = Line(size_t(N));
+        if (Text.size() > Key.size() && Text.compare(0, Key.size(), Key) == 0 &&
+            Text[Key.size()] == '=')
+            return std::string(Text.substr(Key.size() + 1));
     }
     return std::string(Default);
 }
@@ -343,20 +446,19 @@ int TNarvoFile::GetPageLineCount(std::string_view Book, std::string_view Page) {
     return End - Start - 1;
 }
 
-const std::string& TNarvoFile::GetPageLine(std::string_view Book, std::string_view Page,
-                                           int Index) {
+std::string_view TNarvoFile::GetPageLine(std::string_view Book, std::string_view Page, int Index) {
     int Start, End;
-    if (!FindPageBlock(Book, Page, Start, End)) return EmptyText();
+    if (!FindPageBlock(Book, Page, Start, End)) return {};
     int64_t N = int64_t(Start) + 1 + Index;
-    if (N < 0 || N >= static_cast<int64_t>(Lines_.size())) return EmptyText();
-    return Lines_[static_cast<size_t>(N)];
+    if (N < 0 || N >= static_cast<int64_t>(LineCount())) return {};
+    return Line(static_cast<size_t>(N));
 }
 
 void TNarvoFile::GetBookList(TStringList& List) {
     List.clear();
     EnsureIndex();
-    for (const std::string& Entry : BlockIndex_) {
-        std::string_view Name = std::string_view(Entry).substr(0, Entry.find(':'));
+    for (size_t Entry = 0; Entry < Index_.size(); ++Entry) {
+        std::string_view Name = NameOf(Entry);
         if (Name.find('/') == std::string_view::npos) List.emplace_back(Name);
     }
 }
@@ -364,8 +466,8 @@ void TNarvoFile::GetBookList(TStringList& List) {
 void TNarvoFile::GetPageList(std::string_view Book, TStringList& List) {
     List.clear();
     EnsureIndex();
-    for (const std::string& Entry : BlockIndex_) {
-        std::string_view E = Entry;
+    for (size_t Entry = 0; Entry < Index_.size(); ++Entry) {
+        std::string_view E = KeyOf(Entry);
         if (E.size() <= Book.size() || E.compare(0, Book.size(), Book) != 0 ||
             E[Book.size()] != '/')
             continue;
@@ -377,11 +479,15 @@ void TNarvoFile::GetPageList(std::string_view Book, TStringList& List) {
     }
 }
 
+bool TNarvoFile::NameIndexed(std::string_view Name) const {
+    return ByName_.Find(Name, [this](uint32_t E) { return NameOf(E); }) != nullptr;
+}
+
 bool TNarvoFile::BookExists(std::string_view Book) {
     EnsureIndex();
     // The book list holds the text before each entry's first ":" when it has no "/".
     if (Book.find_first_of("/:") != std::string_view::npos) return false;
-    return EntryNames_.count(std::string(Book)) != 0;
+    return NameIndexed(Book);
 }
 
 bool TNarvoFile::PageExists(std::string_view Book, std::string_view Page) {
@@ -393,14 +499,14 @@ bool TNarvoFile::PageExists(std::string_view Book, std::string_view Page) {
     Name.reserve(Book.size() + 1 + Page.size());
     Name.append(Book).append("/").append(Page);
     if (Name.find(':') != std::string::npos) return false;
-    return EntryNames_.count(Name) != 0;
+    return NameIndexed(Name);
 }
 
 bool TNarvoFile::GetBookLines(std::string_view Book, TStringList& List) {
     int Start, End;
     if (!FindBookBlock(Book, Start, End)) return false;
-    const int Last = std::min<int>(End, static_cast<int>(Lines_.size()) - 1);
-    for (int N = Start; N <= Last; ++N) List.push_back(Lines_[N]);
+    const int Last = std::min<int>(End, static_cast<int>(LineCount()) - 1);
+    for (int N = Start; N <= Last; ++N) List.emplace_back(Line(size_t(N)));
     return true;
 }
 
@@ -408,8 +514,9 @@ void TNarvoFile::ImportBook(std::string_view Book, TNarvoFile& Source) {
     if (BookExists(Book)) return;
     TStringList Copied;
     if (!Source.GetBookLines(Book, Copied)) return;
-    Lines_.insert(Lines_.end(), std::make_move_iterator(Copied.begin()),
-                  std::make_move_iterator(Copied.end()));
+    // Both stores were loaded within the limit, so their sum stays far below what the
+    // 32-bit offsets reach.
+    for (const std::string& Copy : Copied) AppendLine(Copy);
     BuildIndex();
 }
 

@@ -2,15 +2,21 @@
 // its head, book and page blocks. It answers the work's settings (section, key,
 // default), the books and pages it holds, the lines of one page and the lines of a
 // whole book, which another store can copy in. The player never writes a scenario.
+//
+// A scenario comes from a stranger, so its memory is bounded by its size: the lines are
+// one buffer of text with an offset per line, and the index and settings tables hold
+// offsets and line numbers, never copies of lines. A line costs its text and 4 bytes, a
+// block its index key and under 24 bytes more, a setting read from a head block under 6
+// bytes; a scenario of more than `MaxScenarioBytes` is not loaded at all.
 #pragma once
 
 #include "system/icm_sub.h"
+#include "system/limits.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace narvo {
@@ -39,10 +45,11 @@ public:
     // Back to an empty scenario of two comment lines and no blocks.
     void Clear();
     // Replaces every line with the file's and builds the index. False (and the store
-    // unchanged) when the file cannot be read.
+    // unchanged) when the file cannot be read or is larger than `MaxScenarioBytes`.
     bool LoadFromFile(const std::string& Path);
-    // The same from bytes held in memory (an entry of a package).
-    void LoadFromStream(std::string_view Bytes);
+    // The same from bytes held in memory (an entry of a package). Bytes beyond the limit
+    // leave the store empty and answer false.
+    bool LoadFromStream(std::string_view Bytes);
 
     // Settings of the head block `Section`: the value of its first line that begins with
     // `Key` "=", exactly as written after the "=".
@@ -54,9 +61,9 @@ public:
     // Lines strictly between the page's start and end lines; 0 when there is no such page.
     int GetPageLineCount(std::string_view Book, std::string_view Page);
     // Line `Index` of the page, empty when the page does not exist. Callers stay below
-    // `GetPageLineCount`; an index that leaves the file gives the empty text. The
-    // reference is valid until the store's lines change (a load or an import).
-    const std::string& GetPageLine(std::string_view Book, std::string_view Page, int Index);
+    // `GetPageLineCount`; an index that leaves the file gives the empty text. The text
+    // is valid until the store's lines change (a load or an import).
+    std::string_view GetPageLine(std::string_view Book, std::string_view Page, int Index);
 
     void GetBookList(TStringList& List);
     void GetPageList(std::string_view Book, TStringList& List);
@@ -81,8 +88,13 @@ public:
     // double quotes when there are any.
     static std::string BlockName(std::string_view Line);
 
-    const TStringList& Lines() const { return Lines_; }
-    const TStringList& BlockIndex() const { return BlockIndex_; }
+    size_t LineCount() const { return Offsets_.size() - 1; }
+    // Line `N` (below `LineCount`), valid until the lines change.
+    std::string_view Line(size_t N) const;
+    // Copies, for tests and the debug window: every line, and the index entries as text
+    // (key, start line, ",", end line).
+    TStringList Lines() const;
+    TStringList BlockIndex() const;
     bool IndexStale() const { return IndexStale_; }
     const std::string& CachedKey() const { return CachedKey_; }
 
@@ -91,30 +103,62 @@ private:
         int Start;
         int End;
     };
+    // Numbers found by the text each stands for, in a table of 32-bit numbers only (the
+    // text is asked of the caller): open addressing, three quarters full at most, so a
+    // number costs under 6 bytes. Of numbers with the same text the first added stays.
+    class TTextTable {
+    public:
+        void Reset(size_t Count);
+        template <typename TTextOf> void Add(uint32_t Number, const TTextOf& TextOf);
+        template <typename TTextOf>
+        const uint32_t* Find(std::string_view Text, const TTextOf& TextOf) const;
+
+    private:
+        size_t Home(std::string_view Text) const;
+        static constexpr uint32_t Empty = UINT32_MAX;
+        std::vector<uint32_t> Slots_;
+    };
+    // An index entry: where its key starts in `Keys_` (it ends where the next entry's
+    // starts), and its block's start and end lines.
+    struct TIndexEntry {
+        uint32_t KeyOffset;
+        int32_t Start;
+        int32_t End;
+    };
 
     void ResetCache();
-    void AddEntry(std::string Key, int Start, int End);
+    void ClearIndex();
+    void AddEntry(std::string_view Key, int Start, int End);
+    bool IndexLines();
+    void SortIndex();
     void EnsureIndex();
     void StoreCache(std::string_view Key, const TBlock& Block);
-    const std::unordered_map<std::string, int>& HeadKeys(const TBlock& Block);
+    std::string_view KeyOf(size_t Entry) const;
+    std::string_view NameOf(size_t Entry) const;
+    bool NameIndexed(std::string_view Name) const;
+    void AppendLine(std::string_view Line);
+    const TTextTable& HeadKeys(const TBlock& Block);
 
     IDialogs& Dialogs_;
-    TStringList Lines_;
-    TStringList BlockIndex_;
+    // The lines: line N is `Text_` from `Offsets_[N]` to `Offsets_[N + 1]`.
+    std::string Text_;
+    std::vector<uint32_t> Offsets_{0};
+    // The index in the order its entries were made, their keys back to back.
+    std::string Keys_;
+    std::vector<TIndexEntry> Index_;
     bool IndexStale_ = true;
     std::string CachedKey_;
     int CachedStart_ = -1;
     int CachedEnd_ = -1;
 
-    // Lookup structures built beside `BlockIndex_` so that no lookup walks the index.
-    // `Blocks_` keeps the first entry of each key, as the index order makes it win.
-    std::unordered_map<std::string, TBlock> Blocks_;
-    // The text before the first ":" of every entry: what the book and page lists are
-    // made of.
-    std::unordered_set<std::string> EntryNames_;
+    // Built beside the index so that no lookup walks it: entry positions by key (the
+    // first of equal keys is the one the index order makes win), and by the text before
+    // the key's first ":" (what the book and page lists are made of).
+    TTextTable ByKey_;
+    TTextTable ByName_;
     // Per head block (by start line), built on its first settings read: the line of the
     // first setting of each key.
-    std::unordered_map<int, std::unordered_map<std::string, int>> HeadKeys_;
+    std::unordered_map<int, TTextTable> HeadKeys_;
 };
 
 } // namespace narvo

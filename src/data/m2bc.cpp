@@ -3,6 +3,7 @@
 #include "platform/bitmap.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "system/limits.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,7 +114,7 @@ bool TM2BC::ReadHeader(const uint8_t* Data, size_t Size, bool CheckSizes, TMagHe
     H.Width = uint32_t(Right) - Left + 1;
     H.RowBytes = H.Colours256 ? H.Width : H.Width / 2;
     H.Lines = uint32_t(Bottom) - Top + 1;
-    if (uint64_t(H.Width) * H.Lines > MaxMagPixels) return false;
+    if (!CheckSurfaceSize(H.Width, H.Lines)) return false;
     H.FlagAPos = U32(P + 12);
     H.FlagBPos = U32(P + 16);
     H.FlagBSize = U32(P + 20);

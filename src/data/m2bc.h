@@ -56,7 +56,4 @@ private:
     IDialogs* Dialogs_;
 };
 
-// Largest picture the converter makes (pixels), as for the other decoders.
-constexpr uint64_t MaxMagPixels = uint64_t(1) << 26;
-
 } // namespace narvo

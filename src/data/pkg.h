@@ -6,6 +6,7 @@
 #pragma once
 
 #include "system/icm_sub.h"
+#include "system/limits.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +51,10 @@ struct PkgHeader {
 };
 
 struct PkgEntry {
-    char Name[PkgMaxName + 1] = {};
+    // Up to 255 bytes, NUL-terminated, held by the reader's name store for as long as the
+    // container is open: a table of a million entries costs tens of megabytes, not
+    // hundreds.
+    const char* Name = "";
     uint8_t Compressed = 0;
     uint8_t Attribute1 = 0;
     uint8_t Extract = 0;
@@ -80,7 +84,10 @@ struct PkgReader {
     uint8_t Mask[PkgMaskSize] = {};
     int Current = -1; // index of the current entry, -1 for none
     std::vector<PkgEntry> Entries;
-    int InflateState = 1; // 0 failed, 1 idle, 2 inflating
+    std::string Names;      // every entry's name, each followed by a NUL
+    uint64_t Delivered = 0; // uncompressed bytes of the current entry read so far
+    const char* Error = ""; // why the last open failed, for people
+    int InflateState = 1;   // 0 failed, 1 idle, 2 inflating
     std::unique_ptr<PkgInflater> Inflater;
 };
 
@@ -91,7 +98,10 @@ uint32_t pkg_checksum(uint32_t H, const void* Data, size_t N);
 uint32_t pkg_checksum_u32(uint32_t H, uint32_t Value); // least significant byte first
 
 bool pkg_has_magic(const std::string& Path, const char* Magic);
+// False, with the reason in `Reader.Error`, for a file that is not a sound container or
+// holds more than `MaxContainerEntries` entries (that reason is this text).
 bool pkg_open(const std::string& Path, PkgReader& Reader);
+extern const char* const PkgErrorTooManyEntries;
 void pkg_close(PkgReader& Reader);
 
 // Last entry of the name wins; ASCII letters compare without case, every byte folded.
@@ -102,21 +112,28 @@ const PkgEntry* pkg_entry(const PkgReader& Reader, int Index);
 bool pkg_select(PkgReader& Reader, int Index);
 bool pkg_select_name(PkgReader& Reader, std::string_view Name);
 // Up to N bytes of the current entry's uncompressed data; 0 at its end or after an
-// inflate error.
+// inflate error. A compressed entry whose full size is known never delivers more than
+// that: a stream that inflates beyond it is damaged.
 size_t pkg_read(PkgReader& Reader, void* Buffer, size_t N);
 
-// The rest of the current entry appended to `Out` (or written to `Out`). False when the
-// data could not be inflated or the stream could not be written; what was read before
-// the fault has been delivered.
-bool pkg_read_all(PkgReader& Reader, std::string& Out);
+// The rest of the current entry appended to `Out` (or written to `Out`) in fixed-size
+// pieces. False when the data could not be inflated, would pass `MaxBytes` (memory
+// only) or the stream could not be written; what was read before the fault has been
+// delivered.
+bool pkg_read_all(PkgReader& Reader, std::string& Out, size_t MaxBytes = MaxWholeFileBytes);
 bool pkg_read_all(PkgReader& Reader, FILE* Out);
 
-// Exactly the entry's uncompressed bytes into `Out` (replacing its content). False if
-// the entry is missing or its data is damaged.
-bool pkg_extract(std::string& Out, std::string_view Name, PkgReader& Reader);
-bool pkg_extract_index(std::string& Out, int Index, PkgReader& Reader);
+// Exactly the entry's uncompressed bytes into `Out` (replacing its content). False, with
+// `Out` empty, if the entry is missing, its data is damaged, or it is larger than `MaxBytes`: an
+// entry held in memory never takes more than that, whatever its fields claim. The stream form
+// writes the entry in fixed-size pieces, however large it is.
+bool pkg_extract(std::string& Out, std::string_view Name, PkgReader& Reader,
+                 size_t MaxBytes = MaxWholeFileBytes);
+bool pkg_extract_index(std::string& Out, int Index, PkgReader& Reader,
+                       size_t MaxBytes = MaxWholeFileBytes);
 bool pkg_extract_index(FILE* Out, int Index, PkgReader& Reader);
 
+// A text entry of name=value lines, of at most `MaxTextFileBytes`.
 bool pkg_load_strings(std::string_view Name, TStringList& List, PkgReader& Reader);
 
 // Read callback for the PNG decoder, whose I/O pointer is the reader with the picture's
@@ -169,8 +186,12 @@ struct PkgWriter {
 void pkg_writer_init(PkgWriter& Writer);
 bool pkg_writer_magic(PkgWriter& Writer, const char* Magic);
 bool pkg_create(PkgWriter& Writer, const std::string& Path);
+// The executable must be a regular file of at most `MaxStubBytes`.
 bool pkg_create_with_stub(PkgWriter& Writer, const std::string& Path,
                           const std::string& ExecutablePath);
+// Opens an existing container for more entries: only an entry-stream container whose
+// every record is sound and whose end mark ends the file. False, the file untouched,
+// for anything else.
 bool pkg_append(PkgWriter& Writer, const std::string& Path);
 bool pkg_begin_entry(PkgWriter& Writer, std::string_view Name);
 bool pkg_write(PkgWriter& Writer, const void* Data, size_t N);
@@ -178,6 +199,7 @@ bool pkg_end_entry(PkgWriter& Writer);
 // Writes the end mark and closes (commits) the file; false if any write failed, in
 // which case an atomic writer leaves the old file untouched.
 bool pkg_finish(PkgWriter& Writer);
+// A regular file whose size fits an entry's 32-bit sizes.
 bool pkg_add_file(PkgWriter& Writer, const std::string& Path, std::string_view Name);
 bool pkg_write_strings(PkgWriter& Writer, const TStringList& List, std::string_view Name);
 bool pkg_write_stream(PkgWriter& Writer, std::string_view Bytes, std::string_view Name);

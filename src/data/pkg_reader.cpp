@@ -13,6 +13,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -68,6 +70,8 @@ struct PkgInflater {
     }
 };
 
+const char* const PkgErrorTooManyEntries = "more entries than a container may hold";
+
 PkgReader::PkgReader() = default;
 PkgReader::~PkgReader() {
     pkg_close(*this);
@@ -100,6 +104,9 @@ void pkg_close(PkgReader& Reader) {
     Reader.File = nullptr;
     Reader.Entries.clear();
     Reader.Entries.shrink_to_fit();
+    Reader.Names.clear();
+    Reader.Names.shrink_to_fit();
+    Reader.Delivered = 0;
     Reader.Count = 0;
     Reader.Current = -1;
     Reader.MaskPos = 0;
@@ -113,20 +120,37 @@ void pkg_close(PkgReader& Reader) {
 
 namespace {
 
+bool Fail(PkgReader& R, const char* Why) {
+    R.Error = Why;
+    return false;
+}
+
+// Adds a name to the reader's store; `EntryAt` points the entries at their names once
+// the store has stopped growing (`LinkNames`). Until then `Name` holds the offset.
+void StoreName(PkgReader& R, PkgEntry& E, const void* Name, size_t Length) {
+    E.Name = reinterpret_cast<const char*>(uintptr_t(R.Names.size()));
+    R.Names.append(static_cast<const char*>(Name), Length);
+    R.Names.push_back('\0');
+}
+
+void LinkNames(PkgReader& R) {
+    for (PkgEntry& E : R.Entries) E.Name = R.Names.data() + reinterpret_cast<uintptr_t>(E.Name);
+}
+
 // Walks the directory of a container whose count field is not 0.
 bool ReadDirectory(PkgReader& R, FILE* F, uint32_t Count) {
-    if (int32_t(Count) < 0) return false;
+    if (int32_t(Count) < 0) return Fail(R, "a negative entry count");
     uint64_t Pos = uint64_t(ftello(F));
     uint64_t Base = Pos + uint64_t(Count) * DirectoryRecordSize;
-    if (Base > R.FileSize) return false;
+    if (Base > R.FileSize) return Fail(R, "a directory longer than the file");
+    if (Count > MaxContainerEntries) return Fail(R, PkgErrorTooManyEntries);
     R.Entries.resize(Count);
     for (uint32_t I = 0; I < Count; ++I) {
         uint8_t Record[DirectoryRecordSize];
-        if (!ReadBytes(F, Record, sizeof Record)) return false;
+        if (!ReadBytes(F, Record, sizeof Record)) return Fail(R, "a directory cut short");
         PkgEntry& E = R.Entries[I];
         size_t NameLength = strnlen(reinterpret_cast<const char*>(Record), PkgMaxName);
-        std::memcpy(E.Name, Record, NameLength);
-        E.Name[NameLength] = '\0';
+        StoreName(R, E, Record, NameLength);
         uint32_t A = LoadLE32(Record + 256);
         uint32_t B = LoadLE32(Record + 260);
         uint32_t Offset = LoadLE32(Record + 264);
@@ -138,7 +162,7 @@ bool ReadDirectory(PkgReader& R, FILE* F, uint32_t Count) {
         E.Masked = 0;
         E.FullSize = E.Compressed ? 0 : E.StoredSize;
         E.DataPos = Base + Offset;
-        if (E.DataPos + E.StoredSize > R.FileSize) return false;
+        if (E.DataPos + E.StoredSize > R.FileSize) return Fail(R, "an entry past the end");
     }
     R.Header.Count = Count;
     R.BasePos = Base;
@@ -148,7 +172,7 @@ bool ReadDirectory(PkgReader& R, FILE* F, uint32_t Count) {
 // Walks the entry stream of a container whose count field is 0.
 bool ReadEntryStream(PkgReader& R, FILE* F) {
     uint8_t Fields[12 + PkgMaskSize];
-    if (!ReadBytes(F, Fields, sizeof Fields)) return false;
+    if (!ReadBytes(F, Fields, sizeof Fields)) return Fail(R, "a header cut short");
     R.Header.Flags = LoadBE32(Fields);
     R.Header.Value = LoadBE32(Fields + 4);
     R.Header.Checksum = LoadBE32(Fields + 8);
@@ -159,26 +183,25 @@ bool ReadEntryStream(PkgReader& R, FILE* F) {
     H = pkg_checksum_u32(H, R.Header.Count);
     H = pkg_checksum_u32(H, R.Header.Flags);
     H = pkg_checksum_u32(H, R.Header.Value);
-    if (H != R.Header.Checksum) return false;
+    if (H != R.Header.Checksum) return Fail(R, "a wrong header checksum");
 
     R.BasePos = uint64_t(ftello(F));
     for (;;) {
         uint8_t Mark[2];
-        if (!ReadBytes(F, Mark, 2)) return false;
+        if (!ReadBytes(F, Mark, 2)) return Fail(R, "no end mark");
         if (Mark[0] == 'E' && Mark[1] == 'P') break;
-        if (Mark[0] != 'L' || Mark[1] != 'I') return false;
+        if (Mark[0] != 'L' || Mark[1] != 'I') return Fail(R, "a damaged entry record");
+        if (R.Entries.size() >= MaxContainerEntries) return Fail(R, PkgErrorTooManyEntries);
         uint8_t Head[5];
-        if (!ReadBytes(F, Head, sizeof Head)) return false;
+        if (!ReadBytes(F, Head, sizeof Head)) return Fail(R, "an entry record cut short");
         uint32_t Checksum = LoadBE32(Head);
         uint8_t NameLength = Head[4];
         uint8_t Rest[PkgMaxName + 20];
-        if (!ReadBytes(F, Rest, NameLength + 20u)) return false;
+        if (!ReadBytes(F, Rest, NameLength + 20u)) return Fail(R, "an entry record cut short");
         const uint8_t* Fixed = Rest + NameLength;
         uint32_t Attributes = LoadBE32(Fixed);
 
         PkgEntry E;
-        std::memcpy(E.Name, Rest, NameLength);
-        E.Name[NameLength] = '\0';
         E.Compressed = (Attributes & PkgAttr::Compressed) ? 1 : 0;
         E.Attribute1 = (Attributes & PkgAttr::Attribute1) ? 1 : 0;
         E.Extract = (Attributes & PkgAttr::Extract) ? 1 : 0;
@@ -198,46 +221,54 @@ bool ReadEntryStream(PkgReader& R, FILE* F) {
         Expected = pkg_checksum_u32(Expected, E.StoredSize);
         Expected = pkg_checksum_u32(Expected, E.FullSize);
         Expected = pkg_checksum_u32(Expected, E.DataChecksum);
-        if (Expected != Checksum) return false;
-        if (E.DataPos + E.StoredSize > R.FileSize) return false;
+        if (Expected != Checksum) return Fail(R, "a wrong entry checksum");
+        if (E.DataPos + E.StoredSize > R.FileSize) return Fail(R, "an entry past the end");
 
         if (!E.Compressed && E.FullSize == 0) E.FullSize = E.StoredSize;
+        StoreName(R, E, Rest, NameLength);
         R.Entries.push_back(E);
-        if (fseeko(F, off_t(E.DataPos + E.StoredSize), SEEK_SET) != 0) return false;
+        if (fseeko(F, off_t(E.DataPos + E.StoredSize), SEEK_SET) != 0)
+            return Fail(R, "an entry past the end");
     }
-    return !R.Entries.empty();
+    return !R.Entries.empty() || Fail(R, "no entries");
 }
 
 bool OpenFile(PkgReader& R, const std::string& Path) {
     FILE* F = std::fopen(Path.c_str(), "rb");
-    if (!F) return false;
+    if (!F) return Fail(R, "the file cannot be opened");
     R.File = F;
-    if (fseeko(F, 0, SEEK_END) != 0) return false;
+    // Only a regular file has a length to check every field against (and a device such
+    // as /dev/zero would be read without end).
+    struct stat St;
+    if (fstat(fileno(F), &St) != 0 || !S_ISREG(St.st_mode)) return Fail(R, "not a regular file");
+    if (fseeko(F, 0, SEEK_END) != 0) return Fail(R, "the file cannot be read");
     off_t Size = ftello(F);
-    if (Size < 0 || fseeko(F, 0, SEEK_SET) != 0) return false;
+    if (Size < 0 || fseeko(F, 0, SEEK_SET) != 0) return Fail(R, "the file cannot be read");
     R.FileSize = uint64_t(Size);
 
     char First[PkgMagicSize];
-    if (!ReadBytes(F, First, PkgMagicSize)) return false;
+    if (!ReadBytes(F, First, PkgMagicSize)) return Fail(R, "too short for a container");
     if (First[0] == 'M' && First[1] == 'Z') {
         // An executable comes first; the container starts after a long run of "-" and a "+".
         uint64_t Dashes = 0;
         for (;;) {
             int C = getc_unlocked(F);
-            if (C == EOF) return false;
+            if (C == EOF) return Fail(R, "an executable without a container after it");
             if (C == '+' && Dashes > 200) break;
             Dashes = (C == '-') ? Dashes + 1 : 0;
         }
-        if (!ReadBytes(F, First, PkgMagicSize)) return false;
+        if (!ReadBytes(F, First, PkgMagicSize)) return Fail(R, "too short for a container");
     }
     std::memcpy(R.Header.Magic, First, PkgMagicSize);
     R.Header.Magic[PkgMagicSize] = '\0';
 
     uint8_t CountBytes[4];
-    if (!ReadBytes(F, R.Header.Text, PkgTextSize) || !ReadBytes(F, CountBytes, 4)) return false;
+    if (!ReadBytes(F, R.Header.Text, PkgTextSize) || !ReadBytes(F, CountBytes, 4))
+        return Fail(R, "a header cut short");
     R.Header.Count = LoadLE32(CountBytes);
     if (R.Header.Count != 0 ? !ReadDirectory(R, F, R.Header.Count) : !ReadEntryStream(R, F))
         return false;
+    LinkNames(R);
     R.Count = int(R.Entries.size());
     return true;
 }
@@ -246,8 +277,11 @@ bool OpenFile(PkgReader& R, const std::string& Path) {
 
 bool pkg_open(const std::string& Path, PkgReader& Reader) {
     pkg_close(Reader);
+    Reader.Error = "";
     if (OpenFile(Reader, Path)) return true;
+    const char* Why = Reader.Error;
     pkg_close(Reader);
+    Reader.Error = Why;
     return false;
 }
 
@@ -314,9 +348,21 @@ size_t ReadStored(PkgReader& R, uint8_t* Buffer, size_t N) {
 
 size_t ReadInflated(PkgReader& R, uint8_t* Buffer, size_t N) {
     if (R.InflateState != 2) return 0;
+    const PkgEntry& E = EntryAt(R, R.Current);
+    // With a known full size, room for one byte more than it than is left: the stream
+    // that fills that byte inflates beyond its size and is damaged.
+    if (E.FullSize > 0 && N > E.FullSize - R.Delivered) N = size_t(E.FullSize - R.Delivered) + 1;
     z_stream& Z = R.Inflater->Stream;
     Z.next_out = Buffer;
     Z.avail_out = uInt(N);
+    auto Deliver = [&](size_t Got) -> size_t {
+        R.Delivered += Got;
+        if (E.FullSize > 0 && R.Delivered > E.FullSize) {
+            R.InflateState = 0;
+            return 0;
+        }
+        return Got;
+    };
     while (Z.avail_out > 0) {
         if (Z.avail_in == 0) {
             Z.next_in = R.Inflater->Input;
@@ -325,7 +371,7 @@ size_t ReadInflated(PkgReader& R, uint8_t* Buffer, size_t N) {
         int Result = inflate(&Z, Z_NO_FLUSH);
         if (Result == Z_STREAM_END) {
             R.InflateState = 1;
-            return N - Z.avail_out;
+            return Deliver(N - Z.avail_out);
         }
         if (Result != Z_OK) {
             // Damaged data, or stored data that ends inside the stream.
@@ -333,9 +379,11 @@ size_t ReadInflated(PkgReader& R, uint8_t* Buffer, size_t N) {
             return 0;
         }
     }
-    return N;
+    return Deliver(N);
 }
 
+// The whole entry was delivered: a compressed entry's stream ended (within its full size,
+// which `ReadInflated` enforces; a stream that ends short of it is still whole).
 bool DataComplete(const PkgReader& R) {
     const PkgEntry& E = EntryAt(R, R.Current);
     return E.Compressed ? R.InflateState == 1 : R.MaskPos == E.StoredSize;
@@ -350,6 +398,7 @@ bool pkg_select(PkgReader& Reader, int Index) {
     EndInflation(Reader);
     if (fseeko(Reader.File, off_t(E.DataPos), SEEK_SET) != 0) return false;
     Reader.MaskPos = 0;
+    Reader.Delivered = 0;
     if (E.Compressed) {
         // After an inflate error the reader keeps refusing compressed entries until it
         // is opened again.
@@ -372,14 +421,22 @@ size_t pkg_read(PkgReader& Reader, void* Buffer, size_t N) {
     return ReadStored(Reader, Out, N);
 }
 
-bool pkg_read_all(PkgReader& Reader, std::string& Out) {
+bool pkg_read_all(PkgReader& Reader, std::string& Out, size_t MaxBytes) {
     if (!Reader.File || Reader.Current < 0) return false;
+    const size_t Start = Out.size();
     for (;;) {
         size_t Old = Out.size();
-        Out.resize(Old + CopyPieceSize);
-        size_t Got = pkg_read(Reader, Out.data() + Old, CopyPieceSize);
+        // One byte past the limit is enough to know the entry is too large.
+        size_t Left = MaxBytes - (Old - Start);
+        size_t Want = Left >= CopyPieceSize ? CopyPieceSize : Left + 1;
+        Out.resize(Old + Want);
+        size_t Got = pkg_read(Reader, Out.data() + Old, Want);
         Out.resize(Old + Got);
-        if (Got < CopyPieceSize) break;
+        if (Out.size() - Start > MaxBytes) {
+            Out.resize(Start);
+            return false;
+        }
+        if (Got < Want) break;
     }
     return DataComplete(Reader);
 }
@@ -434,22 +491,29 @@ bool ExtractWhole(PkgReader& R, std::string& Out) {
 
 } // namespace
 
-bool pkg_extract_index(std::string& Out, int Index, PkgReader& Reader) {
+bool pkg_extract_index(std::string& Out, int Index, PkgReader& Reader, size_t MaxBytes) {
     Out.clear();
     if (!pkg_select(Reader, Index)) return false;
     const PkgEntry& E = EntryAt(Reader, Index);
     if (!E.Compressed) {
+        // The stored size was checked against the file's length at open.
+        if (E.StoredSize > MaxBytes) return false;
         Out.resize(E.StoredSize);
         size_t Got = ReadStored(Reader, reinterpret_cast<uint8_t*>(Out.data()), E.StoredSize);
         Out.resize(Got);
         return Got == E.StoredSize;
     }
-    if (PlausibleFullSize(E)) {
+    if (E.FullSize > MaxBytes) return false;
+    // The one-call inflation sizes its output by the full size, so it runs only when that
+    // is within the caller's limit and the ratio a zlib stream can reach; anything else
+    // grows the output piece by piece as the data really inflates.
+    if (PlausibleFullSize(E) && E.StoredSize <= MaxBytes) {
         if (ExtractWhole(Reader, Out)) return true;
         if (!pkg_select(Reader, Index)) return false;
-        Out.reserve(E.FullSize);
     }
-    return pkg_read_all(Reader, Out);
+    if (pkg_read_all(Reader, Out, MaxBytes)) return true;
+    Out.clear();
+    return false;
 }
 
 bool pkg_extract_index(FILE* Out, int Index, PkgReader& Reader) {
@@ -457,18 +521,18 @@ bool pkg_extract_index(FILE* Out, int Index, PkgReader& Reader) {
     return pkg_read_all(Reader, Out);
 }
 
-bool pkg_extract(std::string& Out, std::string_view Name, PkgReader& Reader) {
+bool pkg_extract(std::string& Out, std::string_view Name, PkgReader& Reader, size_t MaxBytes) {
     int Index = pkg_find(Reader, Name);
     if (Index < 0) {
         Out.clear();
         return false;
     }
-    return pkg_extract_index(Out, Index, Reader);
+    return pkg_extract_index(Out, Index, Reader, MaxBytes);
 }
 
 bool pkg_load_strings(std::string_view Name, TStringList& List, PkgReader& Reader) {
     std::string Bytes;
-    if (!pkg_extract(Bytes, Name, Reader)) return false;
+    if (!pkg_extract(Bytes, Name, Reader, MaxTextFileBytes)) return false;
     List = TextToStringList(Bytes);
     return true;
 }

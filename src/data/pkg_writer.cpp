@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -20,6 +22,19 @@ namespace narvo {
 using namespace pkg_detail;
 
 namespace {
+
+// An input file of at most `MaxBytes`, and regular: a device such as /dev/zero would be
+// copied without end.
+FILE* OpenInput(const std::string& Path, uint64_t MaxBytes) {
+    FILE* In = std::fopen(Path.c_str(), "rb");
+    if (!In) return nullptr;
+    struct stat St;
+    if (fstat(fileno(In), &St) != 0 || !S_ISREG(St.st_mode) || uint64_t(St.st_size) > MaxBytes) {
+        std::fclose(In);
+        return nullptr;
+    }
+    return In;
+}
 
 constexpr size_t OutputBufferSize = 64 * 1024;
 constexpr size_t CopyPieceSize = 64 * 1024;
@@ -202,7 +217,7 @@ bool pkg_create(PkgWriter& Writer, const std::string& Path) {
 
 bool pkg_create_with_stub(PkgWriter& Writer, const std::string& Path,
                           const std::string& ExecutablePath) {
-    FILE* Exe = std::fopen(ExecutablePath.c_str(), "rb");
+    FILE* Exe = OpenInput(ExecutablePath, MaxStubBytes);
     if (!Exe) return false;
     if (!OpenOutput(Writer, Path, "wb")) {
         std::fclose(Exe);
@@ -224,6 +239,16 @@ bool pkg_create_with_stub(PkgWriter& Writer, const std::string& Path,
 }
 
 bool pkg_append(PkgWriter& Writer, const std::string& Path) {
+    // The whole container is read first: only an entry stream (the layout this writer
+    // makes) whose every record is sound and whose end mark is its last two bytes takes
+    // more entries. Anything else that merely ends in "EP" (a text file, a directory
+    // layout whose last entry's data ends so) would be ruined by what follows.
+    {
+        PkgReader Check;
+        if (!pkg_open(Path, Check) || Check.Header.Count != 0) return false;
+        const PkgEntry& Last = *pkg_entry(Check, Check.Count - 1);
+        if (Last.DataPos + Last.StoredSize + 2 != Check.FileSize) return false;
+    }
     FILE* Old = std::fopen(Path.c_str(), Writer.Atomic ? "rb" : "r+b");
     if (!Old) return false;
     char Mark[2];
@@ -401,7 +426,8 @@ bool pkg_finish(PkgWriter& Writer) {
 }
 
 bool pkg_add_file(PkgWriter& Writer, const std::string& Path, std::string_view Name) {
-    FILE* In = std::fopen(Path.c_str(), "rb");
+    // An entry's sizes are 32-bit.
+    FILE* In = OpenInput(Path, UINT32_MAX);
     if (!In) return false;
     bool Ok = pkg_begin_entry(Writer, Name);
     if (Ok) {

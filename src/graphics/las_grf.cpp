@@ -3,8 +3,13 @@
 #include "data/pkg.h"
 #include "graphics/las_grf_pixels.h"
 #include "graphics/png_io.h"
+#include "platform/encoding.h"
 #include "platform/platform.h"
 #include "system/icm_sub.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,12 +114,18 @@ TLasGraphic::TLasGraphic() {
 TLasGraphic::~TLasGraphic() = default;
 
 void TLasGraphic::SetSize(int W, int H) {
+    (void)Resize(W, H);
+}
+
+TResult TLasGraphic::Resize(int W, int H) {
     W = std::max(W, 0);
     H = std::max(H, 0);
+    if (TResult Fits = CheckSurfaceSize(W, H); !Fits) return Fits;
     ColourPlane.reset();
     MaskPlane.reset();
     ColourPlane = std::make_unique<TPicture>(W, H, 0x00FFFFFF);
     if (AlphaMode != amOpaque) MaskPlane = std::make_unique<TMaskPlane>(W, H, 0);
+    return TResult::Success();
 }
 
 void TLasGraphic::SetAlphaMode(TAlphaMode Mode) {
@@ -140,6 +151,26 @@ void TLasGraphic::AssignGraphic(const TPicture& Picture) {
     const uint32_t* Src = Picture.Pixels.data();
     uint32_t* Dst = ColourPlane->Pixels.data();
     for (size_t I = 0, N = ColourPlane->Pixels.size(); I < N; ++I) Dst[I] = Src[I] & 0x00FFFFFF;
+}
+
+// [SECTION] Sizes a work declares ------------------------------------------------------
+
+TSurfaceSize CheckedWindowSize(IDialogs& Dialogs, int64_t W, int64_t H, TSurfaceSize Default) {
+    if (CheckWindowSize(W, H)) return {int(W), int(H)};
+    Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::Ok,
+                       NARVO_SJIS("ウィンドウのサイズ ") + std::to_string(W) + NARVO_SJIS("×") +
+                           std::to_string(H) + NARVO_SJIS(" は扱えないため、") +
+                           std::to_string(Default.Width) + NARVO_SJIS("×") +
+                           std::to_string(Default.Height) + NARVO_SJIS(" で表示します"));
+    return Default;
+}
+
+bool CheckedSurfaceSize(IDialogs& Dialogs, int64_t W, int64_t H) {
+    if (CheckSurfaceSize(std::max<int64_t>(W, 0), std::max<int64_t>(H, 0))) return true;
+    Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::Ok,
+                       NARVO_SJIS("画像のサイズ ") + std::to_string(W) + NARVO_SJIS("×") +
+                           std::to_string(H) + NARVO_SJIS(" が大きすぎるため、作成しません"));
+    return false;
 }
 
 // [SECTION] PNG --------------------------------------------------------------------------
@@ -187,8 +218,16 @@ bool TLasGraphic::TakePng(TPngImage& Image) {
 
 bool TLasGraphic::LoadPngFile(const std::string& Path) {
     if (!HasPngExtension(Path)) return false;
-    FILE* File = std::fopen(Path.c_str(), "rb");
-    if (!File) return false;
+    // Only a regular file: a pipe or device under a picture's name would block the open
+    // or never end. Opened without blocking so that the test comes first.
+    int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) return false;
+    struct stat St;
+    FILE* File = fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) ? fdopen(Fd, "rb") : nullptr;
+    if (!File) {
+        ::close(Fd);
+        return false;
+    }
     bool Ok = LoadPngStream(
         [File](void* Buffer, size_t Size) { return std::fread(Buffer, 1, Size, File); });
     std::fclose(File);

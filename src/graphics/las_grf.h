@@ -8,6 +8,7 @@
 #include "platform/fonts.h"
 #include "platform/platform_types.h"
 #include "system/check.h"
+#include "system/limits.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 namespace narvo {
 
+class IDialogs;
 class IWindow;
 struct PkgReader;
 struct TPngImage;
@@ -135,7 +137,10 @@ public:
     int Width() const { return ColourPlane ? ColourPlane->Width : 0; }
     int Height() const { return ColourPlane ? ColourPlane->Height : 0; }
 
+    // A negative side counts as 0. A size beyond the surface limits is refused and the
+    // surface keeps what it had: `Resize` says why, `SetSize` just leaves it.
     void SetSize(int W, int H);
+    TResult Resize(int W, int H);
     void SetAlphaMode(TAlphaMode Mode);
     void Assign(const TLasGraphic& Source);
     void AssignGraphic(const TPicture& Picture);
@@ -221,6 +226,23 @@ private:
 
     std::unique_ptr<std::array<TTextEvent, MaxTextEvents>> EventQueue_;
 };
+
+// --- Sizes a work declares ------------------------------------------------------------------
+// Every surface made at a size that a work's settings or commands give goes through one
+// of these, so an absurd size is met with a message a reader sees, never an allocation.
+
+struct TSurfaceSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+// The size of a window the work declares, or `Default` after a warning box when it is
+// outside the window limits (see system/limits.h).
+TSurfaceSize CheckedWindowSize(IDialogs& Dialogs, int64_t W, int64_t H,
+                               TSurfaceSize Default = {640, 480});
+// True when a surface of W by H may be made; otherwise a warning box says that the
+// picture is too large, and the caller makes nothing.
+bool CheckedSurfaceSize(IDialogs& Dialogs, int64_t W, int64_t H);
 
 // --- Pixel kernels -----------------------------------------------------------------------
 // Exposed so tests can check that every vector path gives the same bytes as the scalar

@@ -1,6 +1,7 @@
 #include "graphics/png_io.h"
 
 #include "graphics/las_grf.h"
+#include "system/limits.h"
 
 #include <png.h>
 
@@ -45,14 +46,14 @@ bool DecodeCore(png_structp Png, png_infop Info, png_rw_ptr Read, TPngImage& Out
     Read(Png, Signature, sizeof Signature);
     if (png_sig_cmp(Signature, 0, sizeof Signature) != 0) return false;
     png_set_sig_bytes(Png, 8);
-    png_set_user_limits(Png, 1u << 16, 1u << 16);
+    png_set_user_limits(Png, MaxSurfaceSide, MaxSurfaceSide);
     png_set_chunk_malloc_max(Png, 64u << 20);
     png_read_info(Png, Info);
 
     png_uint_32 Width = 0, Height = 0;
     int BitDepth = 0, ColourType = 0;
     png_get_IHDR(Png, Info, &Width, &Height, &BitDepth, &ColourType, nullptr, nullptr, nullptr);
-    if (uint64_t(Width) * Height > MaxPngPixels) return false;
+    if (!CheckSurfaceSize(Width, Height)) return false;
 
     // Every picture ends as blue, green, red, alpha bytes: palettes and grey become
     // RGB, low depths grow to 8 bits and 16-bit samples are scaled down, a tRNS chunk

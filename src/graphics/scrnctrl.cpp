@@ -57,17 +57,6 @@ constexpr TWindowDefaults WindowDefaults[TScreenControl::WindowCount] = {
     {"UserWindow2", 0, 0, 100, 100},     {"UserWindow3", 0, 0, 100, 100},
 };
 
-// A window's side as the work sets it, held to 1 .. MaxSide: a size the player cannot
-// make is told on stderr and replaced, so that no setting becomes a failed allocation.
-int32_t WindowSide(TNarvoFile& Scenario, const char* Section, const char* Key, int32_t Default) {
-    int32_t Value = Scenario.ReadInteger(Section, Key, Default);
-    if (Value >= 1 && Value <= TScreenControl::MaxSide) return Value;
-    int32_t Used = Value < 1 ? Default : TScreenControl::MaxSide;
-    std::fprintf(stderr, "narvo: %s of \"%s\" is %d, outside 1 to %d; %d is used\n", Key, Section,
-                 int(Value), TScreenControl::MaxSide, int(Used));
-    return Used;
-}
-
 } // namespace
 
 void TScreenControl::InitWindows() {
@@ -78,8 +67,14 @@ void TScreenControl::InitWindows() {
         TNarvoWindow& W = Windows_[size_t(I)];
         W.RelativeToMainX = Scenario.ReadInteger(D.Section, "RelativeToMainX", D.RelativeToMainX);
         W.RelativeToMainY = Scenario.ReadInteger(D.Section, "RelativeToMainY", D.RelativeToMainY);
-        W.ImageWidth = WindowSide(Scenario, D.Section, "ImageWidth", D.ImageWidth);
-        W.ImageHeight = WindowSide(Scenario, D.Section, "ImageHeight", D.ImageHeight);
+        // A size the player cannot make is told and replaced by the window's default, so
+        // that no setting becomes a failed or enormous allocation.
+        TSurfaceSize Size = CheckedWindowSize(
+            Platform_.Dialogs(), Scenario.ReadInteger(D.Section, "ImageWidth", D.ImageWidth),
+            Scenario.ReadInteger(D.Section, "ImageHeight", D.ImageHeight),
+            {D.ImageWidth, D.ImageHeight});
+        W.ImageWidth = Size.Width;
+        W.ImageHeight = Size.Height;
         W.FontName = Scenario.ReadString(D.Section, "FontName", NARVO_SJIS("ＭＳ ゴシック"));
         W.FontStyle.Bold = Scenario.ReadBool(D.Section, "FontTypeBold", false);
         W.FontStyle.Italic = Scenario.ReadBool(D.Section, "FontTypeItalic", false);
@@ -265,7 +260,9 @@ bool TScreenControl::ResetLayerImage(int Index, std::string_view Name, int Width
     TLasLayer* Layer = FindLayer(Index, Name);
     if (!Layer) return false;
     Layer->FileName.clear();
-    Layer->Graphic.SetSize(std::min(Width, MaxSide), std::min(Height, MaxSide));
+    // An area too large to make is told; the layer keeps the picture it had.
+    if (CheckedSurfaceSize(Platform_.Dialogs(), Width, Height))
+        Layer->Graphic.SetSize(Width, Height);
     return true;
 }
 
@@ -310,8 +307,10 @@ int TScreenControl::SetMessageText(int Index, std::string_view Name, std::string
     if (Layer->Width <= 0) Layer->Width = Main.ImageWidth;
     if (Layer->Height <= 0) Layer->Height = Main.ImageHeight;
     TLasGraphic& Picture = Layer->Graphic;
-    int W = std::min(Layer->Width, MaxSide), H = std::min(Layer->Height, MaxSide);
-    if (Picture.Width() != W || Picture.Height() != H) Picture.SetSize(W, H);
+    int W = Layer->Width, H = Layer->Height;
+    if ((Picture.Width() != W || Picture.Height() != H) &&
+        CheckedSurfaceSize(Platform_.Dialogs(), W, H))
+        Picture.SetSize(W, H);
     Picture.Font = TFont{TextFontName(), 16, clBlack, Main.FontStyle.Bold, Main.FontStyle.Italic};
     Picture.Text = Text;
     return Picture.LayoutText();

@@ -43,9 +43,6 @@ constexpr uint8_t mdDirect = 1; // they show with the next whole frame (a marker
 class TScreenControl {
 public:
     static constexpr int WindowCount = 6;
-    // Window sizes (and the pictures commands ask for) are held to this many pixels a side:
-    // a work that asks for more gets this much instead of a failed allocation.
-    static constexpr int MaxSide = 4096;
 
     TScreenControl(TPlatform& Platform, TRandom& Random);
     ~TScreenControl();

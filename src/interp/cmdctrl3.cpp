@@ -155,14 +155,14 @@ bool TCommandCtrl::GetCommand(int32_t Index, TNarvoCommand& Command) {
     Command.Properties.clear();
     const int First = Index == 0 ? 0 : EntryAt(Index - 1).Line + 1;
     for (int I = First; I < Entry.Line; ++I)
-        Command.Properties.push_back(NarvoFile_->GetPageLine(BookName_, PageName_, I));
+        Command.Properties.emplace_back(NarvoFile_->GetPageLine(BookName_, PageName_, I));
     return true;
 }
 
 std::string TCommandCtrl::GetMarkerLine(int32_t Index) {
     EnsureCache();
     if (Index < 0 || Index >= Count_) return {};
-    return NarvoFile_->GetPageLine(BookName_, PageName_, EntryAt(Index).Line);
+    return std::string(NarvoFile_->GetPageLine(BookName_, PageName_, EntryAt(Index).Line));
 }
 
 int32_t TCommandCtrl::GetBlockLevel(int32_t Index) {

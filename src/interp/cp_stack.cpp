@@ -2,10 +2,13 @@
 
 #include "data/pkg.h"
 
+#include <algorithm>
+
 namespace narvo {
 
 void TNarvoProcessStack::Push() {
     StackLines.emplace_back(Border);
+    ++Depth_;
     for (std::string& Line : Frame) StackLines.push_back(std::move(Line));
     ClearFrame();
 }
@@ -15,6 +18,7 @@ bool TNarvoProcessStack::Pop() {
     while (!StackLines.empty()) {
         std::string Line = std::move(StackLines.back());
         StackLines.pop_back();
+        if (Line == Border) --Depth_;
         if (Line.empty() || Line == Border) break;
         Frame.push_back(std::move(Line));
     }
@@ -27,6 +31,7 @@ TStringList TNarvoProcessStack::Lines() const {
 
 void TNarvoProcessStack::SetLines(const TStringList& TopFirst) {
     StackLines.assign(TopFirst.rbegin(), TopFirst.rend());
+    Depth_ = size_t(std::count(StackLines.begin(), StackLines.end(), Border));
 }
 
 void TNarvoProcessStack::AddLinesTo(TStringList& List) const {

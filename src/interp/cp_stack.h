@@ -38,6 +38,8 @@ public:
 
     // Puts the frame on top of a border line and clears it.
     void Push();
+    // Frames on the stack: the border lines it holds.
+    size_t Depth() const { return Depth_; }
     // Takes the top frame into `Frame` (its lines in reverse order) down to and
     // including the next border or empty line; true when the frame had a line.
     bool Pop();
@@ -61,6 +63,7 @@ private:
     // that keeps calling without returning grows the stack in linear time.
     TStringList StackLines;
     TStringList Frame;
+    size_t Depth_ = 0;
 };
 
 } // namespace narvo

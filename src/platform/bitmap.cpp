@@ -129,9 +129,7 @@ TResult ParseInfo(const uint8_t* Info, size_t InfoSize, size_t PaletteEnd, uint6
         D.TopDown = true;
         D.Height = -D.Height;
     }
-    if (D.Width > MaxBitmapSide || D.Height > MaxBitmapSide ||
-        uint64_t(D.Width) * uint64_t(D.Height) > MaxBitmapPixels)
-        return Damaged("picture too large");
+    if (TResult Fits = CheckSurfaceSize(D.Width, D.Height); !Fits) return Fits;
     switch (D.BitCount) {
     case 1:
     case 2:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/platform_types.h"
+#include "system/limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,6 @@
 #include <string_view>
 
 namespace narvo {
-
-// Pictures larger than this are refused (the same bound as PNG: 256 MB of pixels).
-constexpr uint64_t MaxBitmapPixels = uint64_t(1) << 26;
-constexpr int32_t MaxBitmapSide = 65536; // as wide as a MAG picture can be
 
 class TBitmap {
 public:

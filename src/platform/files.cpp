@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,17 +131,43 @@ std::string ExecutablePath(const std::string& Fallback) {
     return Length > 0 ? std::string(Buffer, size_t(Length)) : Fallback;
 }
 
-TResultOr<std::string> ReadWholeFile(const std::string& Path) {
-    FILE* File = std::fopen(Path.c_str(), "rb");
-    if (!File)
+TResultOr<std::string> ReadWholeFile(const std::string& Path, size_t MaxBytes) {
+    // Not blocking on open: a pipe with no writer would otherwise hang here before it
+    // could be refused.
+    int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0)
         return TResult::Failure(errno == ENOENT ? TErrorCode::NotFound : TErrorCode::Unreadable,
                                 "cannot open " + Path + ": " + std::strerror(errno));
+    struct stat St;
+    if (fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+        ::close(Fd);
+        return TResult::Failure(TErrorCode::Refused, Path + " is not a regular file");
+    }
+    if (uint64_t(St.st_size) > MaxBytes) {
+        ::close(Fd);
+        return TResult::Failure(TErrorCode::TooLarge,
+                                Path + " is larger than " + std::to_string(MaxBytes) + " bytes");
+    }
     std::string Bytes;
+    Bytes.reserve(size_t(St.st_size));
     char Buffer[65536];
-    size_t Got;
-    while ((Got = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Got);
-    bool Failed = std::ferror(File) != 0;
-    std::fclose(File);
+    bool Failed = false;
+    for (;;) {
+        ssize_t Got = ::read(Fd, Buffer, sizeof Buffer);
+        if (Got < 0 && errno == EINTR) continue;
+        if (Got <= 0) {
+            Failed = Got < 0;
+            break;
+        }
+        // A file that grows while it is read is held to the same limit.
+        if (Bytes.size() + size_t(Got) > MaxBytes) {
+            ::close(Fd);
+            return TResult::Failure(TErrorCode::TooLarge, Path + " is larger than " +
+                                                              std::to_string(MaxBytes) + " bytes");
+        }
+        Bytes.append(Buffer, size_t(Got));
+    }
+    ::close(Fd);
     if (Failed) return TResult::Failure(TErrorCode::Unreadable, "cannot read " + Path);
     return Bytes;
 }
@@ -206,6 +233,79 @@ std::optional<std::string> ResolveWorkPath(const std::string& BaseDir, std::stri
     return Current;
 }
 
+// --- TFolder ------------------------------------------------------------------------------
+
+TFolder::~TFolder() {
+    if (Fd_ >= 0) ::close(Fd_);
+}
+
+TFolder::TFolder(TFolder&& Other) noexcept : Fd_(Other.Fd_), Path_(std::move(Other.Path_)) {
+    Other.Fd_ = -1;
+}
+
+TFolder& TFolder::operator=(TFolder&& Other) noexcept {
+    if (this != &Other) {
+        if (Fd_ >= 0) ::close(Fd_);
+        Fd_ = Other.Fd_;
+        Path_ = std::move(Other.Path_);
+        Other.Fd_ = -1;
+    }
+    return *this;
+}
+
+TResultOr<TFolder> TFolder::Open(const std::string& Path) {
+    int Fd = ::open(Path.empty() ? "." : Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0)
+        return TResult::Failure(errno == ENOENT ? TErrorCode::NotFound : TErrorCode::Unreadable,
+                                "cannot open the folder " + Path + ": " + std::strerror(errno));
+    return TFolder(Fd, Path);
+}
+
+TResultOr<TFolder> TFolder::OpenSub(std::string_view Relative, TMakeFolders Make) const {
+    if (Fd_ < 0) return TResult::Failure(TErrorCode::Failed, "no folder is open");
+    if (!Relative.empty() && Relative[0] == '/')
+        return TResult::Failure(TErrorCode::Refused,
+                                "'" + std::string(Relative) + "' is not a relative name");
+    int Current = ::dup(Fd_);
+    if (Current < 0) return TResult::Failure(TErrorCode::Failed, std::strerror(errno));
+    fcntl(Current, F_SETFD, FD_CLOEXEC);
+    std::string Path = Path_;
+    size_t Pos = 0;
+    while (Pos < Relative.size()) {
+        size_t Slash = Relative.find('/', Pos);
+        if (Slash == std::string_view::npos) Slash = Relative.size();
+        std::string Part(Relative.substr(Pos, Slash - Pos));
+        Pos = Slash + 1;
+        if (Part.empty() || Part == ".") continue;
+        Path = JoinPath(Path, Part);
+        if (Part == "..") {
+            ::close(Current);
+            return TResult::Failure(TErrorCode::Refused, Path + " leaves its folder");
+        }
+        const int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int Next = ::openat(Current, Part.c_str(), Flags);
+        if (Next < 0 && errno == ENOENT && Make == TMakeFolders::Yes &&
+            (::mkdirat(Current, Part.c_str(), 0777) == 0 || errno == EEXIST))
+            Next = ::openat(Current, Part.c_str(), Flags);
+        if (Next < 0) {
+            int Err = errno;
+            // A link answers ELOOP or ENOTDIR, depending on the flag that catches it first.
+            struct stat St;
+            bool Link = fstatat(Current, Part.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISLNK(St.st_mode);
+            ::close(Current);
+            if (Link)
+                return TResult::Failure(TErrorCode::Refused,
+                                        Path + " is a symbolic link, which is not followed");
+            return TResult::Failure(Err == ENOENT ? TErrorCode::NotFound : TErrorCode::WriteFailed,
+                                    "cannot open the folder " + Path + ": " + std::strerror(Err));
+        }
+        ::close(Current);
+        Current = Next;
+    }
+    return TFolder(Current, Path);
+}
+
 // --- TAtomicFile ------------------------------------------------------------------------
 
 TAtomicFile::~TAtomicFile() {
@@ -214,21 +314,57 @@ TAtomicFile::~TAtomicFile() {
 
 TResult TAtomicFile::Open(const std::string& Path) {
     Abort();
-    Path_ = Path;
-    TempPath_ = Path + ".tmp-XXXXXX";
-    int Fd = mkstemp(TempPath_.data());
-    if (Fd < 0) {
-        TempPath_.clear();
-        return TResult::Failure(TErrorCode::WriteFailed, "cannot create a temporary file beside " +
-                                                             Path + ": " + std::strerror(errno));
+    std::string Name = ExtractFileName(Path);
+    if (Name.empty() || Name == "." || Name == "..")
+        return TResult::Failure(TErrorCode::Refused, Path + " names no file");
+    TResultOr<TFolder> Folder = TFolder::Open(ExtractFileDir(Path));
+    if (!Folder) return Folder.Error();
+    return Start(std::move(Folder).TakeValue(), std::move(Name), Path);
+}
+
+TResult TAtomicFile::OpenAt(const TFolder& Folder, std::string_view Relative,
+                            TFolder::TMakeFolders Make) {
+    Abort();
+    size_t Slash = Relative.rfind('/');
+    std::string_view Dir =
+        Slash == std::string_view::npos ? std::string_view() : Relative.substr(0, Slash);
+    std::string Name(Slash == std::string_view::npos ? Relative : Relative.substr(Slash + 1));
+    std::string Shown = JoinPath(Folder.Path(), std::string(Relative));
+    if (Name.empty() || Name == "." || Name == "..")
+        return TResult::Failure(TErrorCode::Refused, Shown + " names no file");
+    TResultOr<TFolder> Parent = Folder.OpenSub(Dir, Make);
+    if (!Parent) return Parent.Error();
+    return Start(std::move(Parent).TakeValue(), std::move(Name), std::move(Shown));
+}
+
+TResult TAtomicFile::Start(TFolder Folder, std::string Name, std::string Shown) {
+    Folder_ = std::move(Folder);
+    Name_ = std::move(Name);
+    Shown_ = std::move(Shown);
+    // The temporary name is short and of our own making, so that a target name of the
+    // longest length the file system allows still gets one.
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device Device;
+    int Fd = -1;
+    for (int Attempt = 0; Attempt < 100 && Fd < 0; ++Attempt) {
+        TempName_ = ".narvo-";
+        for (int I = 0; I < 10; ++I) TempName_.push_back(Letters[Device() % (sizeof Letters - 1)]);
+        Fd = ::openat(Folder_.Fd(), TempName_.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (Fd < 0 && errno != EEXIST) break;
     }
-    fchmod(Fd, 0644);
+    if (Fd < 0) {
+        int Err = errno;
+        TempName_.clear();
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot create a temporary file beside " +
+                                                             Shown_ + ": " + std::strerror(Err));
+    }
     Stream_ = fdopen(Fd, "wb");
     if (!Stream_) {
-        close(Fd);
-        unlink(TempPath_.c_str());
-        TempPath_.clear();
-        return TResult::Failure(TErrorCode::WriteFailed, "cannot open " + Path);
+        ::close(Fd);
+        ::unlinkat(Folder_.Fd(), TempName_.c_str(), 0);
+        TempName_.clear();
+        return TResult::Failure(TErrorCode::WriteFailed, "cannot open " + Shown_);
     }
     Failed_ = false;
     return TResult::Success();
@@ -238,7 +374,7 @@ TResult TAtomicFile::Write(std::string_view Bytes) {
     if (!Stream_) return TResult::Failure(TErrorCode::WriteFailed, "no file is open");
     if (!Failed_ && std::fwrite(Bytes.data(), 1, Bytes.size(), Stream_) != Bytes.size())
         Failed_ = true;
-    if (Failed_) return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Path_);
+    if (Failed_) return TResult::Failure(TErrorCode::WriteFailed, "cannot write " + Shown_);
     return TResult::Success();
 }
 
@@ -249,21 +385,18 @@ TResult TAtomicFile::Commit() {
     int Err = errno;
     Ok = (std::fclose(Stream_) == 0) && Ok;
     Stream_ = nullptr;
-    if (!Ok || std::rename(TempPath_.c_str(), Path_.c_str()) != 0) {
+    // renameat replaces whatever has the target's name, a link included, and never
+    // writes through it.
+    if (!Ok || ::renameat(Folder_.Fd(), TempName_.c_str(), Folder_.Fd(), Name_.c_str()) != 0) {
         if (Ok) Err = errno;
-        unlink(TempPath_.c_str());
-        TempPath_.clear();
+        ::unlinkat(Folder_.Fd(), TempName_.c_str(), 0);
+        TempName_.clear();
         return TResult::Failure(TErrorCode::WriteFailed,
-                                "cannot write " + Path_ + ": " + std::strerror(Err ? Err : EIO));
+                                "cannot write " + Shown_ + ": " + std::strerror(Err ? Err : EIO));
     }
-    TempPath_.clear();
+    TempName_.clear();
     // Make the rename itself durable.
-    std::string Dir = ExtractFileDir(Path_);
-    int DirFd = open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (DirFd >= 0) {
-        fsync(DirFd);
-        close(DirFd);
-    }
+    fsync(Folder_.Fd());
     return TResult::Success();
 }
 
@@ -272,9 +405,9 @@ void TAtomicFile::Abort() {
         std::fclose(Stream_);
         Stream_ = nullptr;
     }
-    if (!TempPath_.empty()) {
-        unlink(TempPath_.c_str());
-        TempPath_.clear();
+    if (!TempName_.empty()) {
+        ::unlinkat(Folder_.Fd(), TempName_.c_str(), 0);
+        TempName_.clear();
     }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/platform_types.h"
+#include "system/limits.h"
 
 #include <cstdio>
 #include <optional>
@@ -24,7 +25,9 @@ TResult ForceDirectories(const std::string& Path);
 // "?" wildcards, ASCII letter case ignored), sorted byte-wise.
 std::vector<std::string> FindFiles(const std::string& Dir, std::string_view Pattern);
 
-TResultOr<std::string> ReadWholeFile(const std::string& Path);
+// The whole of a regular file (never a device, pipe or folder) of at most `MaxBytes`;
+// anything larger is refused before it is read.
+TResultOr<std::string> ReadWholeFile(const std::string& Path, size_t MaxBytes = MaxWholeFileBytes);
 
 // The running program's own file (UTF-8 path); the runtime library, the demo and the
 // image plug-ins are looked for beside it. `Fallback` when the system cannot say.
@@ -51,10 +54,43 @@ std::string WorkNameToRelativePath(std::string_view SjisName);
 // existing file, or nothing. Unsafe names are never resolved.
 std::optional<std::string> ResolveWorkPath(const std::string& BaseDir, std::string_view SjisName);
 
-// A file that replaces `Path` only when committed: the bytes go to a temporary file in
-// the same folder, which `Commit` flushes to disk and renames over `Path`. Until then,
-// and whenever writing fails or the object is destroyed uncommitted, the old file stays
-// as it was.
+// A folder opened once, below which files are created by relative names. Every
+// component of such a name is opened without following symbolic links, so a link
+// planted inside the folder (by a package, or by anyone who can write there) can never
+// send a write elsewhere. The folder's own path is the caller's choice and may itself
+// run through links.
+class TFolder {
+public:
+    TFolder() = default;
+    ~TFolder();
+    TFolder(TFolder&& Other) noexcept;
+    TFolder& operator=(TFolder&& Other) noexcept;
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+
+    static TResultOr<TFolder> Open(const std::string& Path);
+
+    bool IsOpen() const { return Fd_ >= 0; }
+    int Fd() const { return Fd_; }
+    const std::string& Path() const { return Path_; }
+
+    enum class TMakeFolders { No, Yes };
+    // The sub-folder at `Relative` ("a/b", "/" separators), each level opened without
+    // following links; missing levels are created when asked. An empty name or "." is
+    // the folder itself; ".." and absolute names are refused.
+    TResultOr<TFolder> OpenSub(std::string_view Relative,
+                               TMakeFolders Make = TMakeFolders::No) const;
+
+private:
+    TFolder(int Fd, std::string Path) : Fd_(Fd), Path_(std::move(Path)) {}
+    int Fd_ = -1;
+    std::string Path_;
+};
+
+// A file that replaces its target only when committed: the bytes go to a temporary file
+// in the same folder (with a short name of its own, so that any target name fits),
+// which `Commit` flushes to disk and renames over the target. Until then, and whenever
+// writing fails or the object is destroyed uncommitted, the old file stays as it was.
 class TAtomicFile {
 public:
     TAtomicFile() = default;
@@ -62,15 +98,24 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
 
+    // `Path`'s folder is opened as given; the file is made in it.
     TResult Open(const std::string& Path);
+    // `Relative` ("/" separators) below `Folder`, no link followed on the way; missing
+    // folders on the way are created when asked.
+    TResult OpenAt(const TFolder& Folder, std::string_view Relative,
+                   TFolder::TMakeFolders Make = TFolder::TMakeFolders::No);
     FILE* Stream() const { return Stream_; }
     TResult Write(std::string_view Bytes);
     TResult Commit();
     void Abort();
 
 private:
-    std::string Path_;
-    std::string TempPath_;
+    TResult Start(TFolder Folder, std::string Name, std::string Shown);
+
+    TFolder Folder_;
+    std::string Name_;
+    std::string TempName_;
+    std::string Shown_; // the target's path, for messages
     FILE* Stream_ = nullptr;
     bool Failed_ = false;
 };

@@ -4,8 +4,10 @@
 #include "data/pkg.h"
 #include "platform/encoding.h"
 #include "platform/platform.h"
+#include "system/limits.h"
 #include "system/random.h"
 
+#include <algorithm>
 #include <array>
 
 namespace narvo {
@@ -30,6 +32,7 @@ struct TSjisNames {
                                            Utf8ToSjis("土")};
     std::string DollarError = Utf8ToSjis("メッセージ解析エラー：\"$\"の数が合いません。");
     std::string PercentError = Utf8ToSjis("メッセージ解析エラー：\"%\"の数が合いません。");
+    std::string LengthError = Utf8ToSjis("メッセージ解析エラー：文字列が長すぎます。");
 };
 
 const TSjisNames& Names() {
@@ -47,21 +50,26 @@ std::string_view InnerName(std::string_view Marked) {
     return Marked.substr(1, Marked.size() - 2);
 }
 
-// One substitution pass for `Marker`; false when a marker has no partner.
+enum class TPass { Done, Unbalanced, TooLong };
+
+// One substitution pass for `Marker`. The result never grows past the string limit: a
+// text of many references to a long variable is stopped, not built.
 template <typename TLookup>
-bool SubstitutePass(std::string_view Rest, char Marker, std::string& Result, TLookup&& Lookup) {
+TPass SubstitutePass(std::string_view Rest, char Marker, std::string& Result, TLookup&& Lookup) {
+    auto Fits = [&] { return Result.size() <= MaxStringVariableBytes; };
     for (;;) {
         size_t Open = Rest.find(Marker);
         if (Open == std::string_view::npos) break;
         Result.append(Rest.substr(0, Open));
         Rest.remove_prefix(Open + 1);
         size_t Close = Rest.find(Marker);
-        if (Close == std::string_view::npos) return false;
+        if (Close == std::string_view::npos) return TPass::Unbalanced;
         Lookup(Rest.substr(0, Close), Result);
         Rest.remove_prefix(Close + 1);
+        if (!Fits()) return TPass::TooLong;
     }
     Result.append(Rest);
-    return true;
+    return Fits() ? TPass::Done : TPass::TooLong;
 }
 
 } // namespace
@@ -77,24 +85,43 @@ int32_t TVariableCtrl::Get_Value(std::string_view Operand) {
 }
 
 std::string TVariableCtrl::Get_Text(std::string_view Text) {
+    std::string Out;
+    ExpandText(Text, Out);
+    return Out;
+}
+
+bool TVariableCtrl::ExpandText(std::string_view Text, std::string& Out) {
     // Fast path: most texts hold no reference at all.
-    if (Text.find_first_of("$%") == std::string_view::npos) return std::string(Text);
+    if (Text.find_first_of("$%") == std::string_view::npos) {
+        if (Text.size() > MaxStringVariableBytes) {
+            Out = Names().LengthError;
+            return false;
+        }
+        Out.assign(Text);
+        return true;
+    }
 
     std::string First;
-    First.reserve(Text.size());
-    bool Ok = SubstitutePass(Text, '$', First, [this](std::string_view Name, std::string& Out) {
-        Out.append(Read_Text(Name));
+    First.reserve(std::min(Text.size(), MaxStringVariableBytes));
+    TPass Pass = SubstitutePass(Text, '$', First, [this](std::string_view Name, std::string& Into) {
+        Into.append(Read_Text(Name));
     });
-    if (!Ok) return Names().DollarError;
+    if (Pass != TPass::Done) {
+        Out = Pass == TPass::TooLong ? Names().LengthError : Names().DollarError;
+        return Pass != TPass::TooLong;
+    }
 
     // Text put in by the "$" pass is scanned again here; numbers put in now are not.
-    std::string Second;
-    Second.reserve(First.size());
-    Ok = SubstitutePass(First, '%', Second, [this](std::string_view Name, std::string& Out) {
-        Out.append(IntToText(Read_Value(Name)));
+    Out.clear();
+    Out.reserve(First.size());
+    Pass = SubstitutePass(First, '%', Out, [this](std::string_view Name, std::string& Into) {
+        Into.append(IntToText(Read_Value(Name)));
     });
-    if (!Ok) return Names().PercentError;
-    return Second;
+    if (Pass != TPass::Done) {
+        Out = Pass == TPass::TooLong ? Names().LengthError : Names().PercentError;
+        return Pass != TPass::TooLong;
+    }
+    return true;
 }
 
 void TVariableCtrl::Set_Value(std::string_view VarName, int32_t Value) {
@@ -114,7 +141,18 @@ void TVariableCtrl::Set_Text(std::string_view VarName, std::string_view Text) {
         Dialogs_.MessageBox(TDialogKind::Plain, TDialogButtons::Ok, Message);
         return;
     }
+    if (Text.size() > MaxStringVariableBytes) {
+        ReportTooLong(VarName);
+        return;
+    }
     Write_Text(InnerName(VarName), Text);
+}
+
+void TVariableCtrl::ReportTooLong(std::string_view VarName) {
+    Dialogs_.MessageBox(TDialogKind::Warning, TDialogButtons::Ok,
+                        NARVO_SJIS("文字列変数「") + std::string(VarName) +
+                            NARVO_SJIS("」に入れる文字列が長すぎるため、値を変更しません（上限 ") +
+                            std::to_string(MaxStringVariableBytes) + NARVO_SJIS(" バイト）"));
 }
 
 // --- Variables -------------------------------------------------------------------------

@@ -38,12 +38,20 @@ public:
     // it is none).
     int32_t Get_Value(std::string_view Operand);
     // The text with every "$name$" and then every "%name%" replaced. Unbalanced markers
-    // give the parse-error message in place of the text.
+    // give the parse-error message in place of the text, and so does a result longer
+    // than `MaxStringVariableBytes`.
     std::string Get_Text(std::string_view Text);
+    // The same into `Out`; false when the result would pass `MaxStringVariableBytes`
+    // (then `Out` holds the message), which stops before the text is made.
+    bool ExpandText(std::string_view Text, std::string& Out);
     // `VarName` is "%name%" / "$name$"; another first character is reported and nothing
-    // is stored. Names beginning with "@" are ignored.
+    // is stored. Names beginning with "@" are ignored. A text longer than
+    // `MaxStringVariableBytes` is reported (`ReportTooLong`) and the variable keeps its
+    // value.
     void Set_Value(std::string_view VarName, int32_t Value);
     void Set_Text(std::string_view VarName, std::string_view Text);
+    // The warning that a string variable was not changed because its text was too long.
+    void ReportTooLong(std::string_view VarName);
 
     int32_t Read_Value(std::string_view Name);
     std::string Read_Text(std::string_view Name);

@@ -2,6 +2,7 @@
 
 #include "platform/headless/headless_devices.h"
 #include "platform/timer_list.h"
+#include "system/limits.h"
 
 #include <algorithm>
 #include <ctime>
@@ -31,6 +32,8 @@ public:
     void SetEvents(TWindowEvents NewEvents) override { Events = std::move(NewEvents); }
     void SetCaption(std::string_view SjisCaption) override { Caption_ = std::string(SjisCaption); }
     void SetClientSize(int Width, int Height) override {
+        // As a real window would, one outside the window limits keeps its size.
+        if (!CheckWindowSize(Width, Height)) return;
         Back = TPicture(Width, Height);
         Shown = TPicture(Width, Height);
     }
@@ -251,7 +254,30 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
         Stop = UntilReached ? TStopReason::Until : TStopReason::Terminated;
     }
 
-    void ProcessMessages() override { DeliverDue(); }
+    // A handler that keeps the loop busy without ever waiting (a page that moves to
+    // itself) would stop the virtual clock, and with it every scripted close and the
+    // run's time limit. So after `BusyDeliveries` deliveries at one virtual time, each
+    // further one lets the clock run on to the next thing due (a timer tick, scripted
+    // input or the limit), as time passes for a busy program on a real machine. Works
+    // that wait now and then never get that far, and their times do not change.
+    static constexpr uint32_t BusyDeliveries = 10000;
+    uint64_t DeliveriesAt = 0;
+    uint32_t Deliveries = 0;
+
+    void ProcessMessages() override {
+        if (Elapsed != DeliveriesAt) {
+            DeliveriesAt = Elapsed;
+            Deliveries = 0;
+        }
+        if (++Deliveries > BusyDeliveries) {
+            std::optional<uint64_t> Next = NextEventTime();
+            if (!AdvanceTo(Next && *Next > Elapsed ? *Next : Elapsed + 1)) {
+                IsTerminated = true;
+                return;
+            }
+        }
+        DeliverDue();
+    }
 
     bool WaitUntilTick(uint32_t DueTick) override {
         for (;;) {
@@ -395,8 +421,7 @@ IDisplay& THeadlessPlatform::Display() {
 }
 
 TResultOr<std::unique_ptr<IWindow>> THeadlessPlatform::CreateToolWindow(int Width, int Height) {
-    if (Width <= 0 || Height <= 0)
-        return TResult::Failure(TErrorCode::Refused, "a window needs a size");
+    if (TResult Fits = CheckWindowSize(Width, Height); !Fits) return Fits;
     auto Tool = std::make_unique<THeadlessWindow>(Width, Height);
     Impl_->Tools.push_back(Tool.get());
     TImpl* Impl = Impl_.get();

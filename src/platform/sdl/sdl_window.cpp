@@ -1,13 +1,13 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/encoding.h"
+#include "system/limits.h"
 
 namespace narvo {
 
 TResultOr<std::unique_ptr<TSdlWindow>> TSdlWindow::Create(TSdlWindowKind Kind, int Width,
                                                           int Height) {
-    if (Width <= 0 || Height <= 0)
-        return TResult::Failure(TErrorCode::Refused, "a window needs a size");
+    if (TResult Fits = CheckWindowSize(Width, Height); !Fits) return Fits;
     std::unique_ptr<TSdlWindow> W(new TSdlWindow(Kind, Width, Height));
     Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (Kind == TSdlWindowKind::Tool) Flags |= SDL_WINDOW_UTILITY;
@@ -68,7 +68,9 @@ void TSdlWindow::SetCaption(std::string_view SjisCaption) {
 }
 
 void TSdlWindow::SetClientSize(int Width, int Height) {
-    if (Width <= 0 || Height <= 0) return;
+    // A size the window limits refuse leaves the window as it was rather than asking for
+    // a back buffer of gigabytes; the player reports such sizes before they get here.
+    if (!CheckWindowSize(Width, Height)) return;
     Back_ = TPicture(Width, Height);
     SDL_SetWindowSize(Window_, Width, Height);
     CreateTexture();
