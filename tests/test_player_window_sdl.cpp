@@ -133,11 +133,12 @@ TEST(PlayerWindow, ARealClickOnAChoiceIsFollowed) {
     Start.PlayerPath = "/nonexistent/narvo";
     Start.PackagePath = Work.Path();
     Start.LibraryPath = RuntimeLibrary;
+    TTimerId Click = -1;
     RunPlayer(Platform, Start, [&](TfrmMain& Main) {
         IApplication& App = Platform.App();
         // The choices are up after the first tick; the click goes to the X server, which
         // sends the motion and the press to the window like any other.
-        TTimerId Click = App.CreateTimer(1000, [&] {
+        Click = App.CreateTimer(1000, [&] {
             App.SetTimerEnabled(Click, false);
             std::string At[] = {std::to_string(Platform.Window().Left() + X),
                                 std::to_string(Platform.Window().Top() + Y)};
