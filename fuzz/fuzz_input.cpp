@@ -65,9 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string& Work = WorkFile.Path;
     static const std::string Library = ExtractFileDir(ExecutablePath("")) + "../narvort5.nvl";
     if (FILE* F = std::fopen(Work.c_str(), "wb")) {
-        std::fputs("///\r\n<Head=\"Narvo\">\r\nFileType=NV5\r\nImageWidth=160\r\nImageHeight=120\r\n"
-                   "StartBook=b\r\nStartPage=p\r\n<Head End>\r\n<Book=\"b\">\r\n<Page=\"p\">\r\n",
-                   F);
+        std::fputs(
+            "///\r\n<Head=\"Narvo\">\r\nFileType=NV5\r\nImageWidth=160\r\nImageHeight=120\r\n"
+            "StartBook=b\r\nStartPage=p\r\n<Head End>\r\n<Book=\"b\">\r\n<Page=\"p\">\r\n",
+            F);
         std::fwrite(Page.data(), 1, Page.size(), F);
         std::fputs("\r\n<Page End>\r\n<Page=\"q\">\r\n@Return\r\n<Page End>\r\n<Book End>\r\n", F);
         std::fclose(F);

@@ -6,8 +6,8 @@
 #include "app/rtm_main.h"
 #include "graphics/dyna_lay.h"
 #include "graphics/png_io.h"
-#include "platform/fonts.h"
 #include "platform/encoding.h"
+#include "platform/fonts.h"
 #include "platform/headless/headless_platform.h"
 #include "test_support.h"
 
@@ -37,7 +37,7 @@ struct TInputOptions {
 
 struct TInputPlay {
     bool Finished = false;
-    std::vector<std::string> Trace; // "TIME BOOK/PAGE MARKER" in UTF-8
+    std::vector<std::string> Trace;   // "TIME BOOK/PAGE MARKER" in UTF-8
     std::vector<std::string> Cursors; // "TIME hand|default"
     std::vector<TDialogRecord> Dialogs;
     TStringList Texts; // string variables, Shift-JIS
@@ -89,8 +89,8 @@ public:
         THeadlessPlatform Platform(Headless);
         TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Options.Script);
         EXPECT_TRUE(Parsed) << Parsed.Error().Message();
-        std::vector<TScriptEvent> Script = Parsed ? std::move(Parsed).TakeValue()
-                                                  : std::vector<TScriptEvent>{};
+        std::vector<TScriptEvent> Script =
+            Parsed ? std::move(Parsed).TakeValue() : std::vector<TScriptEvent>{};
         for (size_t I = 0; I < Options.Probes.size(); ++I) {
             TScriptEvent Probe;
             Probe.Time = Options.Probes[I].Time;
@@ -123,8 +123,7 @@ public:
                     const TCommandCtrl& Commands = M.AccessControl->CommandCtrl;
                     Run.Trace.push_back(std::to_string(Platform.Elapsed()) + " " +
                                         SjisToUtf8(Commands.BookName()) + "/" +
-                                        SjisToUtf8(Commands.PageName()) + " " +
-                                        SjisToUtf8(Marker));
+                                        SjisToUtf8(Commands.PageName()) + " " + SjisToUtf8(Marker));
                 };
             },
             [&](TfrmMain& M) {
@@ -157,14 +156,14 @@ std::string Area(int Left, int Top, int Width, int Height, const std::string& Ta
            Target + "\nDynamicLayer.Area.Left=" + std::to_string(Left) +
            "\nDynamicLayer.Area.Top=" + std::to_string(Top) +
            "\nDynamicLayer.Area.Width=" + std::to_string(Width) +
-           "\nDynamicLayer.Area.Height=" + std::to_string(Height) + "\n" + More +
-           "@DynamicLayer\n";
+           "\nDynamicLayer.Area.Height=" + std::to_string(Height) + "\n" + More + "@DynamicLayer\n";
 }
 
 // Window 0's items from the top.
 std::vector<const TDynamicLayerList*> ItemsOf(TfrmMain& Main) {
     std::vector<const TDynamicLayerList*> Out;
-    for (const TDynamicLayerList* I = Main.ScreenControl->GetWindow(0)->Screen->DynamicLayer.Items();
+    for (const TDynamicLayerList* I =
+             Main.ScreenControl->GetWindow(0)->Screen->DynamicLayer.Items();
          I; I = I->Older)
         Out.push_back(I);
     return Out;
@@ -213,10 +212,14 @@ TEST(Waits, WhatEndsEachKindOfWait) {
          "1000 click 120 120\n", "out@1000"},
         {"clickable in another case is Keypress", "Wait.InputBreak=1\nWait.Input=clickable\n", "",
          "1000 click 300 300\n", "after@1000"},
-        {"timer and items: the timer", "Wait.TimeBreak=1\nWait.Time=1000\nWait.InputBreak=1\n"
-         "Wait.Input=Clickable\n", Waiting, "700 click 300 300\n", "after@1200"},
-        {"timer and items: an item", "Wait.TimeBreak=1\nWait.Time=1000\nWait.InputBreak=1\n"
-         "Wait.Input=Clickable\n", Waiting, "700 click 120 120\n", "out@800"},
+        {"timer and items: the timer",
+         "Wait.TimeBreak=1\nWait.Time=1000\nWait.InputBreak=1\n"
+         "Wait.Input=Clickable\n",
+         Waiting, "700 click 300 300\n", "after@1200"},
+        {"timer and items: an item",
+         "Wait.TimeBreak=1\nWait.Time=1000\nWait.InputBreak=1\n"
+         "Wait.Input=Clickable\n",
+         Waiting, "700 click 120 120\n", "out@800"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -267,12 +270,12 @@ TEST(Waits, InputWhileAMessageIsRevealed) {
         TWork Work;
         TInputOptions Options;
         Options.Script = C.Script;
-        TInputPlay Run = Work.Play(
-            Page("p", Area(100, 100, 50, 50, "out", "DynamicLayer.ActiveMode=Always\n") +
-                          "MessageDraw.Text=あいうえお<KEY>か\n@MessageDraw\n" +
-                          SetText("r", "after")) +
-                Page("out", SetText("r", "out")),
-            Options);
+        TInputPlay Run =
+            Work.Play(Page("p", Area(100, 100, 50, 50, "out", "DynamicLayer.ActiveMode=Always\n") +
+                                    "MessageDraw.Text=あいうえお<KEY>か\n@MessageDraw\n" +
+                                    SetText("r", "after")) +
+                          Page("out", SetText("r", "out")),
+                      Options);
         std::string Got;
         if (int64_t T = Run.TimeOf("b/out"); T >= 0) Got = "out@" + std::to_string(T);
         if (int64_t T = Run.TimeOf("b/p @StringCtrl"); T >= 0) Got = "after@" + std::to_string(T);
@@ -331,7 +334,8 @@ TEST(Waits, TheClickModeDecidesWhichItemsBecomeActive) {
         std::vector<bool> Active;
         auto Look = [&](TfrmMain& M) {
             for (const TDynamicLayerList* I : ItemsOf(M))
-                if (I->Property.AttrID == 5) Active.push_back(I->Property.Status == TDLStatus::Active);
+                if (I->Property.AttrID == 5)
+                    Active.push_back(I->Property.Status == TDLStatus::Active);
         };
         Options.Probes = {{1050, Look}, {1150, Look}};
         Work.Play(Page("p", Area(0, 0, 100, 100, "p", "DynamicLayer.AttrID=5\n") +
@@ -421,7 +425,7 @@ TEST(Choices, AClickOnAChoiceGoesToItsPage) {
                   "Select.Area.Left=40\nSelect.Area.Top=50\nSelect.Area.Width=200\n"
                   "Select.Text1=右\nSelect.Page1=right\nSelect.Text2=左\nSelect.Page2=left\n"
                   "@Select\n" +
-                  SetText("r", "after")) +
+                      SetText("r", "after")) +
             Page("right", SetText("r", "right")) + Page("left", SetText("r", "left") + "@Wait\n"),
         Options);
     EXPECT_EQ(Before, (std::vector<std::string>{"左", "右", "残る"}));
@@ -450,7 +454,7 @@ TEST(Choices, TheAreaComesFromALayer) {
                       "Layer.Size.Height=90\nLayer.ScrnRefresh=0\n@LayerCtrl\n"
                       "Select.Area.Left=5\nSelect.Area.Top=6\nSelect.Area.Width=7\n"
                       "Select.Area.Import=1\nSelect.Area.ImportLayer=" +
-                      std::string(Layer) + "\nSelect.Text1=一\nSelect.Page1=q\n@Select\n"),
+                          std::string(Layer) + "\nSelect.Text1=一\nSelect.Page1=q\n@Select\n"),
             Options);
         ASSERT_NE(Seen, nullptr);
         bool Found = std::string(Layer) == "背景レイヤー";
@@ -475,26 +479,27 @@ TEST(Choices, ATimedChoiceRunsOut) {
                 GaugeFrames.push_back(I->Property.AnimeIndex);
     };
     Options.Until = 8000;
-    Options.Probes = {{1000, [&](TfrmMain& M) {
-                           for (const TDynamicLayerList* I : ItemsOf(M))
-                               Items.push_back(I->Property.Image.FileName.empty()
-                                                   ? SjisToUtf8(I->Property.Text.Text)
-                                                   : I->Property.Image.FileName);
-                           Gauge(M);
-                       }},
-                      {3000, Gauge},
-                      {5600, [&](TfrmMain& M) { Items.push_back(std::to_string(ItemsOf(M).size())); }}};
-    TInputPlay Run = Work.Play(
-        Page("p", "Select.Text1=一\nSelect.Page1=q\nSelect.Text2=二\nSelect.Page2=q\n"
-                  "Select.Timeout=1\nSelect.Time=5000\n@Select\n" +
-                  SetText("r", "after") + "@Wait\n") +
-            Page("q", SetText("r", "chosen")),
-        Options);
+    Options.Probes = {
+        {1000,
+         [&](TfrmMain& M) {
+             for (const TDynamicLayerList* I : ItemsOf(M))
+                 Items.push_back(I->Property.Image.FileName.empty()
+                                     ? SjisToUtf8(I->Property.Text.Text)
+                                     : I->Property.Image.FileName);
+             Gauge(M);
+         }},
+        {3000, Gauge},
+        {5600, [&](TfrmMain& M) { Items.push_back(std::to_string(ItemsOf(M).size())); }}};
+    TInputPlay Run =
+        Work.Play(Page("p", "Select.Text1=一\nSelect.Page1=q\nSelect.Text2=二\nSelect.Page2=q\n"
+                            "Select.Timeout=1\nSelect.Time=5000\n@Select\n" +
+                                SetText("r", "after") + "@Wait\n") +
+                      Page("q", SetText("r", "chosen")),
+                  Options);
     // The countdown's page runs in the same tick as the choice, then the wait goes on.
-    std::vector<std::string> Expected{"200 _system/_init @Return", "200 b/p @Select",
-                                      "200 _system/_timer @DynamicLayer",
-                                      "200 _system/_timer @Return", "5200 b/p @StringCtrl",
-                                      "5200 b/p @Wait"};
+    std::vector<std::string> Expected{
+        "200 _system/_init @Return",  "200 b/p @Select",      "200 _system/_timer @DynamicLayer",
+        "200 _system/_timer @Return", "5200 b/p @StringCtrl", "5200 b/p @Wait"};
     EXPECT_EQ(Run.Trace, Expected);
     // The gauge above the two choices; 4.2 s left at 1000 (frame 10 - 4), 2.2 s at 3000.
     EXPECT_EQ(Items, (std::vector<std::string>{"_timer_gauge.png", "二", "一", "0"}));
@@ -513,7 +518,7 @@ TEST(Choices, AClickOnATimedChoiceTakesTheGaugeToo) {
     TInputPlay Run = Work.Play(
         Page("p", "Select.Text1=一\nSelect.Page1=q\nSelect.Timeout=1\nSelect.Time=3000\n"
                   "@Select\n" +
-                  SetText("r", "after")) +
+                      SetText("r", "after")) +
             Page("q", SetText("r", "chosen") + "Wait.TimeBreak=1\nWait.Time=5000\n@Wait\n"),
         Options);
     EXPECT_EQ(Left, 0u);
@@ -528,11 +533,11 @@ TEST(Choices, ATimedChoiceWithoutTheRuntimeLibrary) {
     TInputOptions Options;
     Options.Library = false;
     Options.Script = "1000 move 10 8\n";
-    TInputPlay Run = Work.Play(
-        Page("p", "Select.Text1=一\nSelect.Page1=q\nSelect.Timeout=1\nSelect.Time=1000\n"
-                  "@Select\n" +
-                  SetText("r", "after")),
-        Options);
+    TInputPlay Run =
+        Work.Play(Page("p", "Select.Text1=一\nSelect.Page1=q\nSelect.Timeout=1\nSelect.Time=1000\n"
+                            "@Select\n" +
+                                SetText("r", "after")),
+                  Options);
     EXPECT_EQ(Run.Text("r"), "after");
     EXPECT_EQ(Run.TimeOf("b/p @StringCtrl"), 1200);
     ASSERT_EQ(Run.Dialogs.size(), 1u); // the library that could not be opened, only
@@ -545,10 +550,10 @@ TEST(Choices, NoChoicesStillWait) {
     TWork Work;
     TInputOptions Options;
     Options.Script = "500 click 10 10\n600 key space\n";
-    TInputPlay Run = Work.Play(
-        Page("p", "Select.Text1=一\nSelect.Timeout=1\nSelect.Time=1000\n@Select\n" +
-                      SetText("r", "after")),
-        Options);
+    TInputPlay Run =
+        Work.Play(Page("p", "Select.Text1=一\nSelect.Timeout=1\nSelect.Time=1000\n@Select\n" +
+                                SetText("r", "after")),
+                  Options);
     EXPECT_EQ(Run.TimeOf("b/p @StringCtrl"), 1200);
 }
 
@@ -562,7 +567,8 @@ TEST(DynamicItems, DefaultsAndTheNextChoiceRemovesThem) {
     TDLProperty First;
     bool HasPicture = true;
     std::vector<std::string> After;
-    Options.Probes = {{300, [&](TfrmMain& M) {
+    Options.Probes = {{300,
+                       [&](TfrmMain& M) {
                            First = ItemsOf(M).at(0)->Property;
                            HasPicture = ItemsOf(M).at(0)->Picture != nullptr;
                        }},
@@ -614,7 +620,7 @@ TEST(DynamicItems, PicturesFramesAndAnimation) {
     EXPECT_EQ(Frames[3].back(), 0);
     EXPECT_EQ(Frames[4], (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(Props[2].Left, 5);
-    EXPECT_EQ(Props[2].Width, 10); // 40 pixels, 4 frames
+    EXPECT_EQ(Props[2].Width, 10);  // 40 pixels, 4 frames
     EXPECT_EQ(Props[2].Height, 10); // 20 pixels, 2 rows
     EXPECT_EQ(Props[1].Image.AnimeType, TDLAnimeType::None);
     EXPECT_EQ(SjisToUtf8(Props[9].Text.Text), "Image load error - \"none.png\"");
@@ -628,8 +634,8 @@ TEST(DynamicItems, TheLaterItemOnTopTakesTheClick) {
         const char* Script;
         const char* Expected;
     } Cases[] = {
-        {"1000 click 60 60\n", "upper"},  // in both
-        {"1000 click 20 20\n", "lower"},  // in the lower alone
+        {"1000 click 60 60\n", "upper"},   // in both
+        {"1000 click 20 20\n", "lower"},   // in the lower alone
         {"1000 click 125 105\n", "lower"}, // the opaque item's clear part: the one below
         {"1000 click 105 105\n", "opaque"},
     };
@@ -661,7 +667,7 @@ TEST(DynamicItems, MoveCallAndCallKeepingTheWait) {
         const char* Marks;
         int64_t After; // when the command after the wait ran, -1 never
     } Cases[] = {
-        {"", "sub", -1},                                          // moved away for good
+        {"", "sub", -1},                                           // moved away for good
         {"DynamicLayer.Clickable.Move=Call\n", "sub,after", 1000}, // back after the wait
         {"DynamicLayer.Clickable.Move=Call\nDynamicLayer.Clickable.KeepExecuteMode=1\n",
          "sub,after", 2000}, // back into the wait, which the key at 2000 ends
@@ -694,7 +700,8 @@ TEST(DynamicItems, ClearByAttributeAndTextItems) {
     TInputOptions Options;
     std::vector<std::string> Before, After;
     TDLProperty Text;
-    Options.Probes = {{300, [&](TfrmMain& M) {
+    Options.Probes = {{300,
+                       [&](TfrmMain& M) {
                            Before = ItemTexts(M);
                            Text = ItemsOf(M).at(0)->Property;
                        }},
@@ -755,11 +762,11 @@ TEST(TextInput, TypedCancelledAndTooLong) {
         TWork Work;
         TInputOptions Options;
         Options.Script = C.Script;
-        TInputPlay Run = Work.Play(
-            Page("p", SetText("name", "太郎") +
-                          "StringInput.StringVar=$name$\nStringInput.Text=名前は？\n"
-                          "StringInput.Caption=名前\n@StringInput\n"),
-            Options);
+        TInputPlay Run =
+            Work.Play(Page("p", SetText("name", "太郎") +
+                                    "StringInput.StringVar=$name$\nStringInput.Text=名前は？\n"
+                                    "StringInput.Caption=名前\n@StringInput\n"),
+                      Options);
         EXPECT_EQ(Run.Text("name"), C.Expected);
         ASSERT_EQ(Run.Dialogs.size(), 1u);
         EXPECT_TRUE(Run.Dialogs[0].IsInput);
@@ -777,10 +784,10 @@ TEST(Cursor, HandOverClickableItems) {
     TInputOptions Options;
     Options.Script = "1000 move 20 20\n1100 move 20 25\n1200 move 120 20\n1300 move 300 300\n"
                      "1400 move 20 20\n";
-    TInputPlay Run = Work.Play(
-        Page("p", Area(0, 0, 50, 50, "p") +
-                      Area(100, 0, 50, 50, "p", "DynamicLayer.Clickable.Cursor=0\n") +
-                      "Wait.InputBreak=1\nWait.Input=Clickable\n@Wait\n"),
-        Options);
+    TInputPlay Run =
+        Work.Play(Page("p", Area(0, 0, 50, 50, "p") +
+                                Area(100, 0, 50, 50, "p", "DynamicLayer.Clickable.Cursor=0\n") +
+                                "Wait.InputBreak=1\nWait.Input=Clickable\n@Wait\n"),
+                  Options);
     EXPECT_EQ(Run.Cursors, (std::vector<std::string>{"1000 hand", "1200 default", "1400 hand"}));
 }

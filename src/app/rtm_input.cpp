@@ -126,9 +126,8 @@ uint8_t TfrmMain::Exec_Select(TNarvoCommand& Command) {
 
     Screen.RemoveDynamicLayers(0, 0);
     const std::string Book = AccessControl->CommandCtrl.BookName();
-    int32_t Limit = Command.ReadBool("Select.Timeout", false)
-                        ? Command.ReadInteger("Select.Time", 0)
-                        : 0;
+    int32_t Limit =
+        Command.ReadBool("Select.Timeout", false) ? Command.ReadInteger("Select.Time", 0) : 0;
     // Choices are numbered from 1; the first without a page ends the list, and one whose
     // text comes out empty is left out while the numbering goes on.
     for (int N = 1; N <= 20; ++N) {
@@ -301,10 +300,9 @@ uint8_t TfrmMain::Exec_DynamicLayer(TNarvoCommand& Command) {
     bool Built = Item->BuildPicture(Loaded.get());
     Loaded.reset();
     if (!Built) {
-        Platform.Dialogs().MessageBox(
-            TDialogKind::Plain, TDialogButtons::Ok,
-            "debug - Dynamic layer create fail \r\n" +
-                NARVO_SJIS("ダイナミックレイヤーの生成に失敗しました"));
+        Platform.Dialogs().MessageBox(TDialogKind::Plain, TDialogButtons::Ok,
+                                      "debug - Dynamic layer create fail \r\n" +
+                                          NARVO_SJIS("ダイナミックレイヤーの生成に失敗しました"));
         return 0;
     }
     ScreenControl->AddDynamicLayer(0, std::move(Item));
