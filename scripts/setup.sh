@@ -17,6 +17,8 @@ packages=(
     libgtest-dev libbenchmark-dev libpixman-1-dev clang libclang-rt-14-dev clang-format
     # the real-window test and the independent format checks
     xvfb xauth python3
+    # real mouse clicks on the X server for the real-window test of choices
+    xdotool
 )
 
 missing=()

@@ -1,11 +1,13 @@
 // The player in its real window on an X display: a short work with a picture that comes
 // with a transition and a message revealed character by character shows, once both are
-// done, exactly the frame the headless player shows at the same moment; and
-// "narvo --text-hook" prints the work's messages while the window shows them.
+// done, exactly the frame the headless player shows at the same moment; a real click on
+// a choice (made on the X server) is followed; and "narvo --text-hook" prints the work's
+// messages while the window shows them.
 #include "app/player_main.h"
 #include "app/rtm_main.h"
 #include "platform/bitmap.h"
 #include "platform/encoding.h"
+#include "platform/fonts.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "system/icm_sub.h"
@@ -13,10 +15,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace narvo;
 
@@ -99,6 +106,67 @@ TEST(PlayerWindow, ShowsTheSamePixelsAsTheHeadlessPlayer) {
             Text += Real.At(X, Y) == 0x000080 || Real.At(X, Y) == 0; // navy and black glyphs
         }
     EXPECT_GT(Text, 50); // the message is there, not only the picture
+}
+
+// The mouse pointer of the X server moved onto the second of two choices and clicked there,
+// as a reader's mouse would: the window shows the hand over the choice and play goes on on
+// that choice's page.
+TEST(PlayerWindow, ARealClickOnAChoiceIsFollowed) {
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdotool is not installed";
+    TShortWork Work("Select.Area.Left=10\nSelect.Area.Top=40\nSelect.Area.Width=140\n"
+                    "Select.Text1=上へ\nSelect.Page1=up\nSelect.Text2=下へ\nSelect.Page2=down\n"
+                    "@Select\n<Page End>\n<Page=\"up\">\nStringCtrl.StringVar=$r$\n"
+                    "StringCtrl.Text=up\n@StringCtrl\n@Wait\n<Page End>\n<Page=\"down\">\n"
+                    "StringCtrl.StringVar=$r$\nStringCtrl.Text=down\n@StringCtrl\n@Wait\n");
+    TResultOr<std::unique_ptr<TPlatform>> Sdl = CreateSdlPlatform();
+    ASSERT_TRUE(Sdl) << Sdl.Error().Message();
+    TPlatform& Platform = **Sdl;
+    // The middle of the second choice, in the window's own pixels.
+    int Line = FindFontInstance(TFont{Utf8ToSjis("ＭＳ ゴシック"), 16, 0, false, false}).Height();
+    int X = 40, Y = 40 + Line + Line / 2;
+
+    pid_t Mouse = -1;
+    bool HandOverChoice = false;
+    std::string Chosen;
+    TPlayerStart Start;
+    Start.PlayerPath = "/nonexistent/narvo";
+    Start.PackagePath = Work.Path();
+    Start.LibraryPath = RuntimeLibrary;
+    TTimerId Click = -1;
+    RunPlayer(Platform, Start, [&](TfrmMain& Main) {
+        IApplication& App = Platform.App();
+        // The choices are up after the first tick; the click goes to the X server, which
+        // sends the motion and the press to the window like any other.
+        Click = App.CreateTimer(1000, [&] {
+            App.SetTimerEnabled(Click, false);
+            std::string At[] = {std::to_string(Platform.Window().Left() + X),
+                                std::to_string(Platform.Window().Top() + Y)};
+            char* Argv[] = {const_cast<char*>("xdotool"),
+                            const_cast<char*>("mousemove"),
+                            const_cast<char*>("--sync"),
+                            At[0].data(),
+                            At[1].data(),
+                            const_cast<char*>("click"),
+                            const_cast<char*>("1"),
+                            nullptr};
+            if (posix_spawnp(&Mouse, "xdotool", nullptr, nullptr, Argv, environ) != 0) Mouse = -1;
+        });
+        TTimerId Look = App.CreateTimer(50, [&] {
+            HandOverChoice |= Platform.Window().Cursor() == TCursorKind::Hand;
+            Chosen = SjisToUtf8(Main.AccessControl->Variables.Get_Text("$r$"));
+            if (!Chosen.empty()) App.Terminate();
+        });
+        TTimerId Limit = App.CreateTimer(8000, [&] { App.Terminate(); });
+        App.SetTimerEnabled(Click, true);
+        App.SetTimerEnabled(Look, true);
+        App.SetTimerEnabled(Limit, true);
+    });
+    ASSERT_GT(Mouse, 0) << "xdotool did not start";
+    int Status = 0;
+    waitpid(Mouse, &Status, 0);
+    EXPECT_EQ(Chosen, "down");
+    EXPECT_TRUE(HandOverChoice);
 }
 
 // The text hook prints each message, variables filled in and markup as written, while the

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace narvo;
 
@@ -86,6 +87,58 @@ TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
     uint32_t Before = Platform->Clock().TickCount();
     Platform->Clock().Sleep(30);
     EXPECT_GE(Platform->Clock().TickCount() - Before, 30u);
+}
+
+// The input box takes no more than its limit in Shift-JIS: a proposed text that is longer
+// is cut, and typed characters that would pass the limit are refused whole.
+TEST(SdlWindow, TheInputBoxHoldsAtMostItsLimit) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    std::unique_ptr<TPlatform> Platform = std::move(Created).TakeValue();
+    Platform->Window().Show();
+    const size_t Limit = IDialogs::InputMaxBytes;
+    auto Type = [](const char* Utf8) {
+        SDL_Event Typed{};
+        Typed.type = SDL_TEXTINPUT;
+        std::snprintf(Typed.text.text, sizeof Typed.text.text, "%s", Utf8);
+        ASSERT_EQ(SDL_PushEvent(&Typed), 1);
+    };
+    auto Enter = [] {
+        SDL_Event Key{};
+        Key.type = SDL_KEYDOWN;
+        Key.key.keysym.sym = SDLK_RETURN;
+        ASSERT_EQ(SDL_PushEvent(&Key), 1);
+    };
+    // Two bytes short: of "名前" only the first fits.
+    Type("\xE5\x90\x8D\xE5\x89\x8D");
+    Enter();
+    std::optional<std::string> Entered =
+        Platform->Dialogs().InputBox("", "", std::string(Limit - 2, 'a'));
+    ASSERT_TRUE(Entered);
+    EXPECT_EQ(*Entered, std::string(Limit - 2, 'a') + "\x96\xBC");
+    // A proposed text past the limit, ending in a double-byte character across it.
+    Enter();
+    Entered = Platform->Dialogs().InputBox("", "", std::string(Limit - 1, 'b') + "\x96\xBC");
+    ASSERT_TRUE(Entered);
+    EXPECT_EQ(*Entered, std::string(Limit - 1, 'b'));
+}
+
+// The hand over clickable items is the player's own picture, a colour cursor whose hot spot
+// lies on the hand, and the window really shows it.
+TEST(SdlWindow, TheHandIsThePlayersOwnColourCursor) {
+    std::vector<uint32_t> Pixels = SelectCursorPixels();
+    ASSERT_EQ(Pixels.size(), 32u * 32u);
+    EXPECT_EQ(Pixels[1 * 32 + 8] >> 24, 0xFFu); // the hot spot, at the finger's tip
+    EXPECT_EQ(Pixels[0] >> 24, 0u);             // a clear corner
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    std::unique_ptr<TPlatform> Platform = std::move(Created).TakeValue();
+    IWindow& Window = Platform->Window();
+    Window.Show();
+    Window.SetCursor(TCursorKind::Hand);
+    EXPECT_NE(SDL_GetCursor(), SDL_GetDefaultCursor());
+    Window.SetCursor(TCursorKind::Default);
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
 }
 
 // Presenting a part of the back buffer shows that part and leaves the rest of the window

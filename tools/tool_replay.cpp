@@ -24,7 +24,8 @@ constexpr const char* Usage =
     "Plays WORK headless on a virtual clock. Without --until a run stops after one hour\n"
     "of virtual time. --messages prints each message as it is put in place, --screen the\n"
     "position, layers and dynamic items at the end (a script's \"MS dump\" prints them at\n"
-    "that moment). Music and sounds last as long as the window plays them (decoded once,\n"
+    "that moment); --trace prints each command and each change of the cursor over the\n"
+    "window. Music and sounds last as long as the window plays them (decoded once,\n"
     "silently); --media prints each call to the two media channels and each end of a\n"
     "file. Exit status: 0 finished, 3 stopped by --until, 1 the work could not be\n"
     "opened, 2 usage.\n";
@@ -211,6 +212,12 @@ int RunReplayTool(const TArgs& Args) {
     Platform.SetScript(std::move(Script));
     Platform.SetDialogListener(PrintDialog);
     if (Options.Media) Platform.SetMediaListener(PrintMedia);
+    // "cursor TIME hand|default" each time the cursor over the window changes.
+    if (Options.Trace)
+        Platform.SetCursorListener([&Platform](TCursorKind Kind) {
+            std::printf("cursor %llu %s\n", static_cast<unsigned long long>(Platform.Elapsed()),
+                        Kind == TCursorKind::Hand ? "hand" : "default");
+        });
     Platform.SetShotHandler([&](const std::string& File) { WriteShot(Platform.Window(), File); });
 
     TPlayerStart Start;

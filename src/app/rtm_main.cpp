@@ -48,6 +48,11 @@ constexpr TCommandRow CommandTable[] = {
     {CommandCode::Music, &TfrmMain::Exec_Music, 0},
     {CommandCode::Sound, &TfrmMain::Exec_Sound, 0},
     {CommandCode::MusicStop, &TfrmMain::Exec_MusicStop, 0},
+    {CommandCode::Wait, &TfrmMain::Exec_Wait, 0},
+    {CommandCode::Select, &TfrmMain::Exec_Select, 0},
+    {CommandCode::DynamicLayer, &TfrmMain::Exec_DynamicLayer, 0},
+    {CommandCode::DynamicLayerClear, &TfrmMain::Exec_DynamicLayerClear, 0},
+    {CommandCode::StringInput, &TfrmMain::Exec_StringInput, 0},
 };
 
 // The table by type code, built once.
@@ -129,7 +134,9 @@ void TfrmMain::FormCreate() {
                                              : ExtractFileDir(Start_.PlayerPath) + "narvort5.nvl";
     if (AccessControl->OpenLibrary(Library)) {
         AccessControl->CallPage("_system", "_init");
-        // The hand cursor over clickable layers is the platform's own.
+        // The hand cursor over clickable items is the window's own art, shown only when
+        // the runtime library came with it.
+        HandCursorInstalled_ = true;
     } else {
         Platform.Dialogs().MessageBox(TDialogKind::Error, TDialogButtons::Ok,
                                       NARVO_SJIS("ナルボライブラリが開けません") +
@@ -313,13 +320,7 @@ void TfrmMain::FormPaint() {
     if (ScreenControl) ScreenControl->Paint(0);
 }
 
-// FIXME: the reader's input does nothing yet: clicks, moves and keys will release waits,
-// resume paused messages and follow clickable items.
-void TfrmMain::FormMouseDown(TMouseButton, int, int) {}
-void TfrmMain::FormMouseMove(int, int) {}
-void TfrmMain::FormMouseUp(TMouseButton, int, int) {}
-void TfrmMain::FormKeyDown(int) {}
-void TfrmMain::FormKeyUp(int) {}
+// The mouse and key events are in rtm_input.cpp.
 
 void TfrmMain::FormClose() {
     Platform.App().Terminate();

@@ -4,8 +4,9 @@
 // runs steps, and each step runs at most one command of the current page through the
 // table of command handlers. Handlers are grouped by family in their own files
 // (rtm_flow.cpp: flow control and variables; rtm_screen.cpp: messages, pictures and
-// layers; rtm_system.cpp: the "@System" words). The window's mouse, key and paint events
-// arrive at the Form* handlers.
+// layers; rtm_input.cpp: waits, choices, clickable items and text input, and the window's
+// mouse and key events; rtm_system.cpp: the "@System" words). The window's mouse, key and
+// paint events arrive at the Form* handlers.
 #pragma once
 
 #include "app/rtm_debug.h"
@@ -68,6 +69,11 @@ public:
     void FormKeyUp(int Key);
 
     bool SkipToBlockLevel(int32_t Level);
+    // One choice of "@Select" at the area's left and top and its width: a text item that
+    // moves to `Page` of `Book` when clicked; with a time limit it runs out with the
+    // wait's timer. Answers the choice's height, where the next one goes.
+    int32_t AddSelectChoice(const std::string& Text, const std::string& Book,
+                            const std::string& Page, const TPixelRect& Area, int32_t Limit);
 
     // True once the work has been opened and may run.
     bool PackageOpened() const { return PackageOpened_; }
@@ -86,6 +92,12 @@ public:
     uint8_t Exec_MessageDraw(TNarvoCommand& Command);
     uint8_t Exec_GraphicDraw(TNarvoCommand& Command);
     uint8_t Exec_LayerCtrl(TNarvoCommand& Command);
+    // Waits, choices, clickable items and text input (rtm_input.cpp).
+    uint8_t Exec_Wait(TNarvoCommand& Command);
+    uint8_t Exec_Select(TNarvoCommand& Command);
+    uint8_t Exec_DynamicLayer(TNarvoCommand& Command);
+    uint8_t Exec_DynamicLayerClear(TNarvoCommand& Command);
+    uint8_t Exec_StringInput(TNarvoCommand& Command);
     // Music and sound (rtm_media.cpp).
     uint8_t Exec_Music(TNarvoCommand& Command);
     uint8_t Exec_Sound(TNarvoCommand& Command);
@@ -132,6 +144,11 @@ private:
     // Arms the message timer for the moment the message being revealed goes on by
     // itself (its next character, the end of a timed wait), or disarms it.
     void ScheduleMessageStep();
+    // The hand over an active item that wants it, the default cursor otherwise; the
+    // window's cursor changes only when it differs.
+    void UpdateCursor(int ClickMode);
+    // Text items take window 0's face and style at size 16, in black.
+    void SetTextFont(TDLProperty& Property);
 
     TPlayerStart Start_;
     TTimerId MainTimer_ = -1;
@@ -139,6 +156,9 @@ private:
     // characters appear at their own pace rather than on the 200 ms ticks.
     TTimerId MessageTimer_ = -1;
     bool PackageOpened_ = false;
+    // The hand cursor comes with the runtime library: without it, clickable items show
+    // the default cursor.
+    bool HandCursorInstalled_ = false;
 };
 
 // Runs the player on a platform from creation to destruction: creates the main window,

@@ -111,7 +111,12 @@ public:
     virtual TDialogResult MessageBox(TDialogKind Kind, TDialogButtons Buttons,
                                      std::string_view SjisText,
                                      std::string_view SjisCaption = {}) = 0;
-    // The text entered (Shift-JIS), or nothing when the reader cancelled.
+    // The longest text an input box takes, in bytes of Shift-JIS: 512 double-byte
+    // characters, more than any name or sentence a reader types. A box never holds half a
+    // character; a proposed text that is longer shows (and answers) cut to this.
+    static constexpr size_t InputMaxBytes = 1024;
+    // The text entered (Shift-JIS, at most `InputMaxBytes`), or nothing when the reader
+    // cancelled.
     virtual std::optional<std::string> InputBox(std::string_view SjisCaption,
                                                 std::string_view SjisPrompt,
                                                 std::string_view SjisProposed) = 0;

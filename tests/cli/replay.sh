@@ -18,7 +18,8 @@ end until 1000" "$(printf '%s\n' "$out" | tail -n 5)"
 check "package head" "cmd 200 _system/_init 0 @Return" "$(printf '%s\n' "$out" | head -n 1)"
 
 # The demo's message as it is put in place, the screen's lists at a scripted moment (the
-# text layer hidden while its message is revealed) and at the end.
+# text layer hidden while its message is revealed) and at the end, where the demo's two
+# choices wait for the reader.
 printf '1500 dump # while the message is revealed\n' >"$work/dump.txt"
 out=$("$tool" replay --messages --screen --script "$work/dump.txt" --until 7000 "$build/narvo.nvp")
 check "screen status" 3 $?
@@ -32,13 +33,33 @@ layer 背景レイヤー=hills.png
 layer =
 dump end
 process Stack.BookName=demo
-process Stack.PageName=idle
-process Stack.CommandIndex=2
+process Stack.PageName=show
+process Stack.CommandIndex=3
 process @StackBorder
 layer テキストレイヤー=
 layer 背景レイヤー=hills.png
 layer =
+dynamic 丘を歩く
+dynamic 夕日を見る
 end until 7000" "$out"
+
+# The reader takes part: the cursor becomes the hand over a choice and the default beside
+# it, a click on the second choice plays on its page, and on the other branch a click on
+# the sun's clickable area leads on.
+printf '7000 move 60 228 # over the second choice\n7100 move 400 228\n7200 click 60 228\n' >"$work/walk.txt"
+out=$("$tool" replay --trace --script "$work/walk.txt" --until 9000 "$build/narvo.nvp")
+check "choice status" 3 $?
+check "choice lines" "cmd 6341 demo/show 2 @Select
+cursor 7000 hand
+cursor 7100 default
+cursor 7200 hand
+cmd 7200 demo/walk 0 @MessageDraw" "$(printf '%s\n' "$out" | grep -A4 '@Select$')"
+printf '7000 click 60 205 # the first choice\n9500 click 300 200 # not the sun\n10100 click 500 300\n' >"$work/sun.txt"
+out=$("$tool" replay --trace --script "$work/sun.txt" --until 11000 "$build/narvo.nvp")
+check "sun lines" "cmd 7000 demo/sun 0 @MessageDraw
+cmd 8441 demo/sun 1 @DynamicLayer
+cmd 8441 demo/sun 2 @Wait
+cmd 10200 demo/glow 0 @Sound" "$(printf '%s\n' "$out" | grep -E 'demo/(sun|glow)' | head -n 4)"
 
 # A plain scenario whose header is wrong, answered by a script at 100 ms; the main timer
 # starts after the box, so the division fails at 300 ms and the next tick ends the page.

@@ -2,6 +2,7 @@
 
 #include "platform/headless/headless_devices.h"
 #include "platform/timer_list.h"
+#include "system/icm_sub.h"
 #include "system/limits.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ public:
     // tool window leaves the platform's list when it is destroyed.
     std::function<void(const TPicture&)> OnPresented;
     std::function<void(THeadlessWindow*)> OnDestroyed;
+    // Set by the platform for the main window: each change of its cursor.
+    std::function<void(TCursorKind)> OnCursorChanged;
 
     void SetEvents(TWindowEvents NewEvents) override { Events = std::move(NewEvents); }
     void SetCaption(std::string_view SjisCaption) override { Caption_ = std::string(SjisCaption); }
@@ -70,7 +73,11 @@ public:
     }
     int Left() const override { return Left_; }
     int Top() const override { return Top_; }
-    void SetCursor(TCursorKind Kind) override { Cursor_ = Kind; }
+    void SetCursor(TCursorKind Kind) override {
+        if (Kind == Cursor_) return;
+        Cursor_ = Kind;
+        if (OnCursorChanged) OnCursorChanged(Kind);
+    }
     TCursorKind Cursor() const override { return Cursor_; }
 
     // The reader closes the window.
@@ -108,6 +115,9 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
         Main.OnPresented = [this](const TPicture& Frame) {
             if (PresentListener) PresentListener(Frame);
         };
+        Main.OnCursorChanged = [this](TCursorKind Kind) {
+            if (CursorListener) CursorListener(Kind);
+        };
     }
 
     THeadlessOptions Options;
@@ -134,6 +144,7 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     std::function<void(const std::string&)> ShotHandler;
     std::function<void()> DumpHandler;
     std::function<void(const TPicture&)> PresentListener;
+    std::function<void(TCursorKind)> CursorListener;
 
     // --- loop --------------------------------------------------------------------------
 
@@ -353,7 +364,8 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
         Entry.Caption = std::string(DialogCaption);
         Entry.Text = std::string(Prompt);
         Entry.Answer = TDialogResult::Ok;
-        Entry.InputText = std::string(Proposed);
+        // The box holds what a real one would: no more than its limit, no half character.
+        Entry.InputText = SjisTruncate(Proposed, InputMaxBytes);
         if (!Answers.empty()) {
             const TScriptEvent& Next = Answers.front();
             bool Fits = Next.Kind == TScriptEventKind::Input || Next.Answer == TDialogResult::Ok ||
@@ -361,7 +373,7 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
             if (Fits) {
                 ModalWaitUntil(Next.Time);
                 if (Next.Kind == TScriptEventKind::Input)
-                    Entry.InputText = Next.Text;
+                    Entry.InputText = SjisTruncate(Next.Text, InputMaxBytes);
                 else
                     Entry.Answer = Next.Answer;
                 Answers.pop_front();
@@ -463,6 +475,9 @@ int THeadlessPlatform::PresentCount() const {
 }
 void THeadlessPlatform::SetPresentListener(std::function<void(const TPicture&)> Listener) {
     Impl_->PresentListener = std::move(Listener);
+}
+void THeadlessPlatform::SetCursorListener(std::function<void(TCursorKind)> Listener) {
+    Impl_->CursorListener = std::move(Listener);
 }
 void THeadlessPlatform::SetMediaListener(std::function<void(const TMediaRecord&)> Listener) {
     Impl_->Media.SetListener(std::move(Listener));

@@ -82,6 +82,8 @@ public:
     int PresentCount() const;
     // Called with each frame the main window presents (effect previews write them out).
     void SetPresentListener(std::function<void(const TPicture&)> Listener);
+    // Called each time the main window's cursor changes, with the new one.
+    void SetCursorListener(std::function<void(TCursorKind)> Listener);
     // Called with every call a media player receives and every end of a file.
     void SetMediaListener(std::function<void(const TMediaRecord&)> Listener);
 

@@ -2,6 +2,8 @@
 
 #include "platform/encoding.h"
 #include "platform/fonts.h"
+#include "platform/platform.h"
+#include "system/icm_sub.h"
 
 #include <algorithm>
 
@@ -114,6 +116,25 @@ void DropLastCharacter(std::string& Utf8) {
     Utf8.erase(Cut);
 }
 
+// Appends the typed characters (UTF-8) one by one while the text stays within what the box
+// holds, counted in Shift-JIS as the player stores it; the rest is refused whole.
+void AppendWithinLimit(std::string& Entered, std::string_view Typed) {
+    size_t Used = Utf8ToSjis(Entered).size();
+    size_t Pos = 0;
+    while (Pos < Typed.size()) {
+        size_t Len = 1;
+        while (Pos + Len < Typed.size() &&
+               (static_cast<unsigned char>(Typed[Pos + Len]) & 0xC0) == 0x80)
+            ++Len;
+        std::string_view Character = Typed.substr(Pos, Len);
+        size_t Bytes = Utf8ToSjis(Character).size();
+        if (Used + Bytes > IDialogs::InputMaxBytes) return;
+        Entered += Character;
+        Used += Bytes;
+        Pos += Len;
+    }
+}
+
 } // namespace
 
 std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
@@ -126,11 +147,14 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
     const TLayout L = Place(Back, Font.Height());
     const std::string Caption = SjisToUtf8(SjisCaption);
     const std::string Prompt = SjisToUtf8(SjisPrompt);
-    std::string Entered = SjisToUtf8(SjisProposed);
+    std::string Entered = SjisToUtf8(SjisTruncate(SjisProposed, IDialogs::InputMaxBytes));
     std::string Composing;
 
     SDL_Rect Field{L.Field.X, L.Field.Y, L.Field.W, L.Field.H};
     SDL_SetTextInputRect(&Field);
+    // Compositions and committed texts longer than SDL's 32-byte event buffers arrive
+    // whole instead of cut (a sentence of kana is longer than that).
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_StartTextInput();
     std::optional<std::string> Result;
     bool Done = false, Dirty = true;
@@ -147,12 +171,17 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
         }
         switch (Event.type) {
         case SDL_TEXTINPUT:
-            Entered += Event.text.text;
+            AppendWithinLimit(Entered, Event.text.text);
             Composing.clear();
             Dirty = true;
             break;
         case SDL_TEXTEDITING:
             Composing = Event.edit.text;
+            Dirty = true;
+            break;
+        case SDL_TEXTEDITING_EXT:
+            Composing = Event.editExt.text;
+            SDL_free(Event.editExt.text);
             Dirty = true;
             break;
         case SDL_KEYDOWN:
@@ -195,6 +224,7 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
         }
     }
     SDL_StopTextInput();
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "0");
     Back = Saved;
     Host.Present();
     return Result;

@@ -1,9 +1,42 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/encoding.h"
+#include "platform/sdl/sdl_select_cursor_art.h"
 #include "system/limits.h"
 
 namespace narvo {
+
+std::vector<uint32_t> SelectCursorPixels() {
+    std::vector<uint32_t> Pixels;
+    Pixels.reserve(size_t(SelectCursorSize) * SelectCursorSize);
+    for (const char* Row : SelectCursorRows)
+        for (int X = 0; X < SelectCursorSize; ++X) {
+            uint32_t Colour = 0;
+            for (const TSelectCursorInk& Ink : SelectCursorInks)
+                if (Ink.Letter == Row[X]) Colour = Ink.Colour;
+            Pixels.push_back(Colour);
+        }
+    return Pixels;
+}
+
+namespace {
+
+// The player's own hand, in colour; the system's hand where colour cursors are not
+// available.
+SDL_Cursor* CreateSelectCursor() {
+    std::vector<uint32_t> Pixels = SelectCursorPixels();
+    SDL_Surface* Art =
+        SDL_CreateRGBSurfaceWithFormatFrom(Pixels.data(), SelectCursorSize, SelectCursorSize, 32,
+                                           SelectCursorSize * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Cursor* Cursor = nullptr;
+    if (Art) {
+        Cursor = SDL_CreateColorCursor(Art, SelectCursorHotX, SelectCursorHotY);
+        SDL_FreeSurface(Art);
+    }
+    return Cursor ? Cursor : SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+}
+
+} // namespace
 
 TResultOr<std::unique_ptr<TSdlWindow>> TSdlWindow::Create(TSdlWindowKind Kind, int Width,
                                                           int Height) {
@@ -19,7 +52,7 @@ TResultOr<std::unique_ptr<TSdlWindow>> TSdlWindow::Create(TSdlWindowKind Kind, i
     if (!W->Renderer_) W->Renderer_ = SDL_CreateRenderer(W->Window_, -1, SDL_RENDERER_SOFTWARE);
     if (!W->Renderer_ || !W->CreateTexture())
         return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
-    W->HandCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    W->HandCursor_ = CreateSelectCursor();
     return W;
 }
 

@@ -7,9 +7,15 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 namespace narvo {
 
 enum class TSdlWindowKind { Main, Tool };
+
+// The hand shown over clickable items, "SELECTCURSOR": its 32 by 32 pixels, 0xAARRGGBB,
+// rows top-down (the art is drawn by make_select_cursor.py beside this file).
+std::vector<uint32_t> SelectCursorPixels();
 
 class TSdlWindow final : public IWindow {
 public:
