@@ -23,13 +23,16 @@ enum class TScriptEventKind {
     Answer,
     Shot,
     Dump,
-    Close
+    Close,
+    Debug
 };
 
 // One line of an input script: "MS click X Y", "MS move X Y", "MS down X Y", "MS up X Y",
 // "MS key space|enter|NAME", "MS input TEXT", "MS answer ok|abort|ignore|yes|no|cancel",
 // "MS shot FILE.png", "MS dump" (what the player holds at that moment, printed by
-// replays), "MS close". A "#" that starts a word begins a comment, on every
+// replays), "MS close", "MS debug play|step|pause" (the debug window's buttons),
+// "MS debug tab N" (its tab 0, 1 or 2) and "MS debug close" (the reader closes the debug
+// window). A "#" that starts a word begins a comment, on every
 // kind of line; a "#" inside a word is text (a line break in input texts, part of a
 // file name in shots).
 struct TScriptEvent {
@@ -39,7 +42,7 @@ struct TScriptEvent {
     int Y = 0;
     int Key = 0;
     TDialogResult Answer = TDialogResult::Ok;
-    std::string Text; // input text (Shift-JIS) or shot file name (UTF-8)
+    std::string Text; // input text (Shift-JIS), shot file name (UTF-8), debug word
 };
 
 // The events of a script in time order (lines of equal time keep their order), or the
