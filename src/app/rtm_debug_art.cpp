@@ -15,19 +15,9 @@ struct TPaletteEntry {
 
 // '.' is transparent.
 constexpr TPaletteEntry Palette[] = {
-    {'k', 0x000000},
-    {'w', 0xFFFFFF},
-    {'g', 0x808080},
-    {'l', 0xC0C0C0},
-    {'r', 0xC02020},
-    {'R', 0x801010},
-    {'b', 0x2050D0},
-    {'B', 0x103080},
-    {'c', 0x60A8F0},
-    {'G', 0x107010},
-    {'n', 0x40C040},
-    {'y', 0xF0D020},
-    {'p', 0x9050D0},
+    {'k', 0x000000}, {'w', 0xFFFFFF}, {'g', 0x808080}, {'l', 0xC0C0C0}, {'r', 0xC02020},
+    {'R', 0x801010}, {'b', 0x2050D0}, {'B', 0x103080}, {'c', 0x60A8F0}, {'G', 0x107010},
+    {'n', 0x40C040}, {'y', 0xF0D020}, {'p', 0x9050D0},
 };
 
 using TImageRows = const char* const[DebugImage::Size];

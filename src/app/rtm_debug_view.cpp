@@ -134,7 +134,8 @@ TScrollParts ScrollBarParts(const TDebugLayout& Layout, int ItemCount, int TopIn
 
 void TDebugPainter::Fill(const TDebugRect& R, uint32_t Colour) {
     TDebugRect C = Intersect(R, {0, 0, Canvas_.Width, Canvas_.Height});
-    for (int Y = C.Y; Y < C.Bottom(); ++Y) std::fill(Canvas_.Row(Y) + C.X, Canvas_.Row(Y) + C.Right(), Colour);
+    for (int Y = C.Y; Y < C.Bottom(); ++Y)
+        std::fill(Canvas_.Row(Y) + C.X, Canvas_.Row(Y) + C.Right(), Colour);
 }
 
 void TDebugPainter::Raised(const TDebugRect& R) {
@@ -168,7 +169,8 @@ void TDebugPainter::Image(int Index, int X, int Y, const TDebugRect& Clip) {
     TDebugRect Seen = Intersect(C, {X, Y, DebugImage::Size, DebugImage::Size});
     for (int Row = Seen.Y; Row < Seen.Bottom(); ++Row)
         for (int Col = Seen.X; Col < Seen.Right(); ++Col)
-            if (uint32_t P = Scratch.At(Col - X, Row - Y); P != 0xFF000000u) Canvas_.Row(Row)[Col] = P;
+            if (uint32_t P = Scratch.At(Col - X, Row - Y); P != 0xFF000000u)
+                Canvas_.Row(Row)[Col] = P;
 }
 
 void PaintDebugChrome(TPicture& Canvas, const TDebugLayout& L, const TDebugChrome& Chrome) {
@@ -204,7 +206,8 @@ void PaintDebugChrome(TPicture& Canvas, const TDebugLayout& L, const TDebugChrom
         P.Fill({T.X + 1, T.Y + 1, T.W - 2, T.H - 1}, Face);
         HLine(Canvas, T.X + 2, T.Y, T.W - 4, Light);
         VLine(Canvas, T.X, T.Y + 2, T.H - 2, Light);
-        Canvas.Row(std::clamp(T.Y + 1, 0, Canvas.Height - 1))[std::clamp(T.X + 1, 0, Canvas.Width - 1)] = Light;
+        Canvas.Row(std::clamp(T.Y + 1, 0,
+                              Canvas.Height - 1))[std::clamp(T.X + 1, 0, Canvas.Width - 1)] = Light;
         VLine(Canvas, T.Right() - 2, T.Y + 1, T.H - 1, Shadow);
         VLine(Canvas, T.Right() - 1, T.Y + 2, T.H - 2, DarkShadow);
         int TextTop = T.Y + (T.H - Font.Height()) / 2 + (Selected ? 0 : 1);
@@ -216,8 +219,8 @@ void PaintDebugChrome(TPicture& Canvas, const TDebugLayout& L, const TDebugChrom
     P.Fill(H, Face);
     int SectionRight = H.X + std::clamp(Chrome.HeaderWidth, 0, std::max(H.W, 0));
     TDebugRect Section{H.X, H.Y, SectionRight - H.X, H.H};
-    P.Text(Font, Section.X + 4, Section.Y + (Section.H - Font.Height()) / 2, NARVO_SJIS("プロパティ"),
-           Text, Inset(Section, 1));
+    P.Text(Font, Section.X + 4, Section.Y + (Section.H - Font.Height()) / 2,
+           NARVO_SJIS("プロパティ"), Text, Inset(Section, 1));
     VLine(Canvas, SectionRight - 2, H.Y + 2, H.H - 4, Shadow);
     VLine(Canvas, SectionRight - 1, H.Y + 2, H.H - 4, Light);
 

@@ -19,8 +19,7 @@ void TfrmMain::EnterFullScreen() {
     // The platform covers the screen its way: no border, above other windows, the frame
     // over the whole screen. Where it cannot, the window stays as it is and the work can
     // tell from "%_fullscreen%".
-    if (!ChangeDisplayMode(Platform, MethodOf(Start_), Main->ImageWidth, Main->ImageHeight))
-        return;
+    if (!ChangeDisplayMode(Platform, MethodOf(Start_), Main->ImageWidth, Main->ImageHeight)) return;
     FullScreen = 1;
     AccessControl->Variables.Set_Value("%_fullscreen%", 1);
 }
