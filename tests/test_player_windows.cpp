@@ -56,10 +56,10 @@ struct TPlayOptions {
 struct TPlay {
     bool Finished = false;
     uint64_t EndTime = 0;
-    std::vector<std::string> Trace; // "TIME PAGE INDEX MARKER"
-    std::string FullScreenVar;      // "%_fullscreen%" at the end, "-" when never written
-    uint8_t FullScreen = 0;         // the main window's flag at the end
-    bool WindowFullScreen = false;  // the platform window at the end
+    std::vector<std::string> Trace;           // "TIME PAGE INDEX MARKER"
+    std::string FullScreenVar;                // "%_fullscreen%" at the end, "-" when never written
+    uint8_t FullScreen = 0;                   // the main window's flag at the end
+    bool WindowFullScreen = false;            // the platform window at the end
     THeadlessPlatform::TDisplayCounts Counts; // after the player closed
     TDisplayMode ModeAfter;                   // the display's mode after the player closed
 };
@@ -128,9 +128,9 @@ TEST(FullScreen, SwitchesOnceLeavesOnCloseAndTellsTheTruth) {
         const char* Name;
         std::string Body;
         bool Refuse;
-        const char* Var;     // "%_fullscreen%" at the end of the work
-        uint8_t Flag;        // the main window's flag at the end
-        int Entries, Exits;  // switches to full screen and back, closing included
+        const char* Var;    // "%_fullscreen%" at the end of the work
+        uint8_t Flag;       // the main window's flag at the end
+        int Entries, Exits; // switches to full screen and back, closing included
     } Cases[] = {
         {"twice", System("FullScreen") + System("FullScreen"), false, "1", 1, 1, 1},
         {"window mode in a window", System("WindowMode"), false, "-", 0, 0, 0},
@@ -145,7 +145,8 @@ TEST(FullScreen, SwitchesOnceLeavesOnCloseAndTellsTheTruth) {
             Options.DisplayModeSwitch = SwitchMode;
             Options.Headless.RefuseDisplayChange = C.Refuse;
             TPlay Run = Play("", C.Body + "@rem\n", Options);
-            std::string Name = std::string(C.Name) + (SwitchMode ? " (display mode)" : " (desktop)");
+            std::string Name =
+                std::string(C.Name) + (SwitchMode ? " (display mode)" : " (desktop)");
             EXPECT_TRUE(Run.Finished) << Name;
             EXPECT_EQ(Run.FullScreenVar, C.Var) << Name;
             EXPECT_EQ(Run.FullScreen, C.Flag) << Name;
@@ -155,7 +156,8 @@ TEST(FullScreen, SwitchesOnceLeavesOnCloseAndTellsTheTruth) {
             EXPECT_EQ(Exits, C.Exits) << Name;
             // Only the chosen way is used: the desktop's mode is never touched by default,
             // and the window never covers the desktop when the mode is switched instead.
-            EXPECT_EQ(SwitchMode ? Run.Counts.FullScreenEntries : Run.Counts.ModeChanges, 0) << Name;
+            EXPECT_EQ(SwitchMode ? Run.Counts.FullScreenEntries : Run.Counts.ModeChanges, 0)
+                << Name;
             EXPECT_EQ(Run.WindowFullScreen, !SwitchMode && C.Flag == 1) << Name;
             EXPECT_EQ(Run.ModeAfter, (TDisplayMode{1920, 1080, 32, 60})) << Name;
         }
@@ -165,14 +167,14 @@ TEST(FullScreen, SwitchesOnceLeavesOnCloseAndTellsTheTruth) {
 // Switching the display's mode asks for the work's own size, and a size the display does
 // not offer is refused like any other refusal.
 TEST(FullScreen, DisplayModeSwitchUsesTheWorksSize) {
-    for (const auto& [Head, Switched] : {std::pair{"", true}, std::pair{"ImageWidth=800\nImageHeight=600\n", true},
-                                        std::pair{"ImageWidth=333\n", false}}) {
+    for (const auto& [Head, Switched] :
+         {std::pair{"", true}, std::pair{"ImageWidth=800\nImageHeight=600\n", true},
+          std::pair{"ImageWidth=333\n", false}}) {
         TDisplayMode During;
         TPlayOptions Options;
         Options.DisplayModeSwitch = true;
-        Options.Probes.push_back({1000, [&](TfrmMain& Main) {
-                                      During = *Main.Platform.Display().CurrentMode();
-                                  }});
+        Options.Probes.push_back(
+            {1000, [&](TfrmMain& Main) { During = *Main.Platform.Display().CurrentMode(); }});
         Options.Headless.Until = 2000;
         TPlay Run = Play(Head, System("FullScreen") + Idle, Options);
         EXPECT_EQ(Run.FullScreenVar, Switched ? "1" : "-") << Head;
@@ -199,7 +201,8 @@ TEST(DebugWindow, StepsOneCommandAtATimeByScript) {
     std::vector<TSeen> Seen;
     auto Look = [&](TfrmMain& Main) {
         TfrmDebugInfo& Debug = *Main.DebugInfo;
-        Seen.push_back({Debug.RunState, ReadListString(Debug.ProcessLines, "Stack.CommandIndex", "-"),
+        Seen.push_back({Debug.RunState,
+                        ReadListString(Debug.ProcessLines, "Stack.CommandIndex", "-"),
                         ReadListString(Debug.ValueLines, "a", "-"), Debug.Window()->ReadFrame()});
     };
     TPlayOptions Options;
@@ -208,10 +211,10 @@ TEST(DebugWindow, StepsOneCommandAtATimeByScript) {
     TPlay Run = Play("DebugMode=1\n",
                      SetValue("a", "1") + SetValue("a", "2") + SetValue("a", "3") + Idle, Options);
     ASSERT_GE(Run.Trace.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(Run.Trace.begin(), Run.Trace.begin() + 5),
-              (std::vector<std::string>{"1000 _init 0 @Return", "2000 p 0 @ValueCtrl",
-                                        "3000 p 1 @ValueCtrl", "3000 p 2 @ValueCtrl",
-                                        "3000 p 3 @Move"}));
+    EXPECT_EQ(
+        std::vector<std::string>(Run.Trace.begin(), Run.Trace.begin() + 5),
+        (std::vector<std::string>{"1000 _init 0 @Return", "2000 p 0 @ValueCtrl",
+                                  "3000 p 1 @ValueCtrl", "3000 p 2 @ValueCtrl", "3000 p 3 @Move"}));
     ASSERT_EQ(Seen.size(), 4u);
     // Before any command nothing was collected; after each step the lists show it.
     EXPECT_EQ(Seen[0].RunState, TfrmDebugInfo::rsPause);
@@ -239,7 +242,8 @@ TEST(DebugWindow, ClosingEndsThePause) {
 
     bool Hidden = false;
     Options.Script = "0 debug pause\n1000 debug close\n";
-    Options.Probes = {{1500, [&](TfrmMain& Main) { Hidden = !Main.DebugInfo->Window()->Visible(); }}};
+    Options.Probes = {
+        {1500, [&](TfrmMain& Main) { Hidden = !Main.DebugInfo->Window()->Visible(); }}};
     TPlay Resumed = Play("DebugMode=1\n", SetValue("a", "1") + Idle, Options);
     EXPECT_TRUE(Hidden);
     ASSERT_GE(Resumed.Trace.size(), 3u);
@@ -263,14 +267,15 @@ TEST(DebugWindow, OpensBesideTheMainWindowOnlyInDebugMode) {
         TPlayOptions Options;
         Options.Script = "0 debug pause\n";
         Options.Probes = {{500, [&](TfrmMain& Main) {
-            Checked = true;
-            ASSERT_EQ(Main.DebugInfo != nullptr, C.Debug) << C.Head;
-            if (!Main.DebugInfo) return;
-            IWindow& Tool = *Main.DebugInfo->Window();
-            EXPECT_TRUE(Tool.Visible());
-            EXPECT_EQ(Tool.Left(), Main.Platform.Window().Left() + C.Left) << C.Head;
-            EXPECT_EQ(Tool.Top(), Main.Platform.Window().Top()) << C.Head;
-        }}};
+                               Checked = true;
+                               ASSERT_EQ(Main.DebugInfo != nullptr, C.Debug) << C.Head;
+                               if (!Main.DebugInfo) return;
+                               IWindow& Tool = *Main.DebugInfo->Window();
+                               EXPECT_TRUE(Tool.Visible());
+                               EXPECT_EQ(Tool.Left(), Main.Platform.Window().Left() + C.Left)
+                                   << C.Head;
+                               EXPECT_EQ(Tool.Top(), Main.Platform.Window().Top()) << C.Head;
+                           }}};
         TPlay Run = Play(C.Head, SetValue("a", "1") + Idle, Options);
         EXPECT_TRUE(Checked);
         // Paused from the start with the window; at the first tick without it.
@@ -303,19 +308,22 @@ TEST(DebugWindow, ListsVariablesLayersAndItems) {
     Options.Probes = {{1000, [&](TfrmMain& Main) {
                            TfrmDebugInfo& Debug = *Main.DebugInfo;
                            Debug.SetTabIndex(2);
-                           for (const std::string& Line : Debug.Items()) Variables.push_back(SjisToUtf8(Line));
+                           for (const std::string& Line : Debug.Items())
+                               Variables.push_back(SjisToUtf8(Line));
                            Debug.SetTabIndex(1);
-                           for (const std::string& Line : Debug.Items()) Screen.push_back(SjisToUtf8(Line));
+                           for (const std::string& Line : Debug.Items())
+                               Screen.push_back(SjisToUtf8(Line));
                        }}};
     std::string Body = SetValue("b", "2") + SetValue("A", "1") + SetValue("_9", "9") +
                        "StringCtrl.StringVar=$Zed$\nStringCtrl.Text=z\n@StringCtrl\n"
-                       "StringCtrl.StringVar=$alpha$\nStringCtrl.Text=a\n@StringCtrl\n" + Idle;
+                       "StringCtrl.StringVar=$alpha$\nStringCtrl.Text=a\n@StringCtrl\n" +
+                       Idle;
     Play("DebugMode=1\n", Body, Options);
     EXPECT_EQ(Variables, (std::vector<std::string>{"_9=9", "A=1", "b=2", "alpha=a", "Zed=z"}));
-    EXPECT_EQ(Screen, (std::vector<std::string>{"button.png",
-                                                "とても長い説明文が三十二文字を超えるとそこで切られて見えなくなり",
-                                                "Unknown", "テキストレイヤー=非表示",
-                                                "背景レイヤー=非表示", "="}));
+    EXPECT_EQ(Screen,
+              (std::vector<std::string>{
+                  "button.png", "とても長い説明文が三十二文字を超えるとそこで切られて見えなくなり",
+                  "Unknown", "テキストレイヤー=非表示", "背景レイヤー=非表示", "="}));
 }
 
 namespace {
@@ -383,7 +391,9 @@ TEST(DebugWindow, TabsKeepTheSelectedLineWhereTheyCan) {
     EXPECT_EQ(D.ItemIndex(), 30);
     EXPECT_EQ(D.TopIndex(), 10);
     D.SetTopIndex(99); // never past the point where the last line shows at the bottom
-    EXPECT_EQ(D.TopIndex(), 41 - LayoutDebugForm(DebugForm::InitialWidth, DebugForm::InitialHeight, 41).VisibleRows);
+    EXPECT_EQ(
+        D.TopIndex(),
+        41 - LayoutDebugForm(DebugForm::InitialWidth, DebugForm::InitialHeight, 41).VisibleRows);
     D.SetTabIndex(0);
     EXPECT_EQ(D.ItemIndex(), 0);
     EXPECT_EQ(D.TopIndex(), 0);
@@ -396,7 +406,8 @@ TEST(DebugWindow, TabsKeepTheSelectedLineWhereTheyCan) {
 TEST(DebugWindow, DrawsItemsNamesAndValuesCut) {
     TDebugBench B;
     TfrmDebugInfo& D = B.Debug;
-    std::string Long = Sjis("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも");
+    std::string Long =
+        Sjis("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめも");
     D.StringLines = {"s=" + Long, "t=" + std::string(FirstCharacters(Long, 32)),
                      "u=" + std::string(FirstCharacters(Long, 31))};
     D.SetTabIndex(2);

@@ -20,14 +20,14 @@ TEST(FrameFit, KeepsTheAspectAndCentresWithBars) {
         int WindowW, WindowH, FrameW, FrameH;
         TFrameFit Fit;
     } Cases[] = {
-        {640, 480, 640, 480, {0, 0, 640, 480, true}},      // as it is
-        {1280, 960, 640, 480, {0, 0, 1280, 960, true}},    // twice, sharp
+        {640, 480, 640, 480, {0, 0, 640, 480, true}},        // as it is
+        {1280, 960, 640, 480, {0, 0, 1280, 960, true}},      // twice, sharp
         {1920, 1080, 640, 480, {240, 0, 1440, 1080, false}}, // 2.25: bars left and right
-        {800, 480, 640, 480, {80, 0, 640, 480, true}},     // wider window, factor 1
-        {640, 600, 640, 480, {0, 60, 640, 480, true}},     // taller window
-        {1000, 1000, 640, 480, {0, 125, 1000, 750, false}}, // bars above and below
-        {641, 481, 640, 480, {0, 0, 641, 481, false}},     // rounded, not whole
-        {320, 240, 640, 480, {0, 0, 320, 240, false}},     // smaller than the frame
+        {800, 480, 640, 480, {80, 0, 640, 480, true}},       // wider window, factor 1
+        {640, 600, 640, 480, {0, 60, 640, 480, true}},       // taller window
+        {1000, 1000, 640, 480, {0, 125, 1000, 750, false}},  // bars above and below
+        {641, 481, 640, 480, {0, 0, 641, 481, false}},       // rounded, not whole
+        {320, 240, 640, 480, {0, 0, 320, 240, false}},       // smaller than the frame
         {1366, 768, 800, 600, {171, 0, 1024, 768, false}},
         {0, 480, 640, 480, {0, 0, 0, 0, false}}, // minimised: nothing to draw into
         {640, 480, 0, 0, {0, 0, 0, 0, false}},
@@ -97,7 +97,7 @@ TEST(FrameFit, FirstWindowGrowsByWholeFactorsOnDenseDisplays) {
         int UsableW, UsableH;
         int Scale;
     } Cases[] = {
-        {0, 3840, 2160, 1},   // unknown
+        {0, 3840, 2160, 1},                                               // unknown
         {96, 3840, 2160, 1},  {120, 3840, 2160, 1}, {144, 3840, 2160, 1}, // 1.5 stays sharp at 1
         {168, 3840, 2160, 2}, {192, 3840, 2160, 2}, {288, 3840, 2160, 3},
         {288, 1900, 1400, 2}, // three times would not fit the usable area

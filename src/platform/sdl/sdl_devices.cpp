@@ -63,6 +63,10 @@ TResult TSdlDisplay::TestMode(int Width, int Height) {
 TResult TSdlDisplay::ChangeMode(int Width, int Height) {
     TResultOr<SDL_DisplayMode> Mode = FindMode(Width, Height);
     if (!Mode) return Mode.Error();
+    if (!Changed_) {
+        SDL_GetWindowPosition(Window_, &Windowed_.x, &Windowed_.y);
+        SDL_GetWindowSize(Window_, &Windowed_.w, &Windowed_.h);
+    }
     if (SDL_SetWindowDisplayMode(Window_, &*Mode) != 0 ||
         SDL_SetWindowFullscreen(Window_, SDL_WINDOW_FULLSCREEN) != 0)
         return TResult::Failure(TErrorCode::Refused, SDL_GetError());
@@ -79,6 +83,12 @@ TResult TSdlDisplay::RestoreMode() {
     ModeHolder = nullptr;
     if (SDL_SetWindowFullscreen(Window_, 0) != 0)
         return TResult::Failure(TErrorCode::Failed, SDL_GetError());
+    // As after the desktop's full screen, the window asks for its size and place again
+    // where the desktop does not give them back.
+    if (Windowed_.w > 0) {
+        SDL_SetWindowSize(Window_, Windowed_.w, Windowed_.h);
+        SDL_SetWindowPosition(Window_, Windowed_.x, Windowed_.y);
+    }
     return TResult::Success();
 }
 

@@ -225,8 +225,21 @@ void TSdlWindow::SetCursor(TCursorKind Kind) {
 }
 
 TResult TSdlWindow::SetFullScreen(bool On) {
+    bool Was = FullScreen();
+    SDL_Rect Windowed{0, 0, 0, 0};
+    if (On && !Was) {
+        SDL_GetWindowPosition(Window_, &Windowed.x, &Windowed.y);
+        SDL_GetWindowSize(Window_, &Windowed.w, &Windowed.h);
+    }
     if (SDL_SetWindowFullscreen(Window_, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return TResult::Failure(TErrorCode::Refused, SDL_GetError());
+    if (On && !Was) Windowed_ = Windowed;
+    // Not every desktop gives a window back its size and place when it leaves full
+    // screen (a bare X server does not): the window asks for them itself.
+    if (!On && Was && Windowed_.w > 0) {
+        SDL_SetWindowSize(Window_, Windowed_.w, Windowed_.h);
+        if (CanPlace()) SDL_SetWindowPosition(Window_, Windowed_.x, Windowed_.y);
+    }
     PaintPending_ = true;
     return TResult::Success();
 }

@@ -87,6 +87,8 @@ private:
     // The client size has been set once: later sizes of the same frame keep the size
     // the reader gave the window.
     bool Sized_ = false;
+    // Where the window stood and how large it was before full screen.
+    SDL_Rect Windowed_{0, 0, 0, 0};
 };
 
 } // namespace narvo
