@@ -255,6 +255,22 @@ TEST(SdlWindow, ResizedWindowMapsTheMouseThroughTheScaledFrame) {
     EXPECT_EQ(Fit.W, 192);
     EXPECT_TRUE(Fit.WholeFactor);
 
+    // Whole factors stay sharp: a checkerboard of single pixels comes out as squares of
+    // three, with black bars beside them.
+    TPicture& Back = Window.BackBuffer();
+    for (int Y = 0; Y < 48; ++Y)
+        for (int X = 0; X < 64; ++X) Back.Row(Y)[X] = (X + Y) % 2 ? 0xFFFFFF : 0x000080;
+    Window.Present();
+    TPicture Output = Window.ReadOutput();
+    ASSERT_EQ(Output.Width, 256);
+    for (int Y = 0; Y < 144; Y += 5)
+        for (int X = 0; X < 256; X += 7) {
+            uint32_t Expected = X < 32 || X >= 224           ? 0x000000
+                                : ((X - 32) / 3 + Y / 3) % 2 ? 0xFFFFFF
+                                                             : 0x000080;
+            ASSERT_EQ(Output.At(X, Y), Expected) << X << "," << Y;
+        }
+
     Uint32 Id = Window.Id();
     SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     for (SDL_Event E :
@@ -280,9 +296,22 @@ TEST(SdlWindow, DesktopFullScreenScalesTheFrameAndKeepsTheMode) {
     Window.SetClientSize(100, 50);
     Window.Show();
     Settle(Platform);
+    // Left half red, right half blue.
+    TPicture& Back = Window.BackBuffer();
+    for (int Y = 0; Y < 50; ++Y)
+        for (int X = 0; X < 100; ++X) Back.Row(Y)[X] = X < 50 ? 0xFF0000 : 0x0000FF;
+    Window.Present();
     TDisplayMode Before = *Platform.Display().CurrentMode();
     ASSERT_TRUE(Window.SetFullScreen(true));
     Settle(Platform);
+    TPicture Output = Window.ReadOutput();
+    ASSERT_EQ(Output.Width, Before.Width);
+    ASSERT_EQ(Output.Height, Before.Height);
+    int Top = (Before.Height - Before.Width / 2) / 2;
+    EXPECT_EQ(Output.At(10, Before.Height / 2), 0xFF0000u);
+    EXPECT_EQ(Output.At(Before.Width - 10, Before.Height / 2), 0x0000FFu);
+    EXPECT_EQ(Output.At(Before.Width / 2, Top - 2), 0u); // the bars
+    EXPECT_EQ(Output.At(Before.Width / 2, Before.Height - Top + 1), 0u);
     EXPECT_TRUE(Window.FullScreen());
     int W = 0, H = 0;
     SDL_GetWindowSize(Window.Handle(), &W, &H);

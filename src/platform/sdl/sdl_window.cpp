@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_window.h"
 
 #include "platform/encoding.h"
+#include "platform/sdl/sdl_x11.h"
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -150,7 +153,10 @@ void TSdlWindow::PresentRect(int X, int Y, int W, int H) {
     Render();
 }
 
-void TSdlWindow::Render() {
+void TSdlWindow::Draw() {
+    // The whole output, measured now: a window that has just changed its size may not
+    // have told the renderer yet.
+    SDL_RenderSetViewport(Renderer_, nullptr);
     TFrameFit Fit = OutputFit();
     SDL_SetRenderDrawColor(Renderer_, 0, 0, 0, 255);
     SDL_RenderClear(Renderer_);
@@ -160,7 +166,22 @@ void TSdlWindow::Render() {
         SDL_Rect Target{Fit.X, Fit.Y, Fit.W, Fit.H};
         SDL_RenderCopy(Renderer_, Texture_, nullptr, &Target);
     }
+}
+
+void TSdlWindow::Render() {
+    Draw();
     SDL_RenderPresent(Renderer_);
+}
+
+TPicture TSdlWindow::ReadOutput() {
+    Draw();
+    int W = 0, H = 0;
+    if (SDL_GetRendererOutputSize(Renderer_, &W, &H) != 0 || W <= 0 || H <= 0) return {};
+    TPicture Output(W, H);
+    SDL_RenderReadPixels(Renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, Output.Pixels.data(), W * 4);
+    SDL_RenderPresent(Renderer_);
+    for (uint32_t& Pixel : Output.Pixels) Pixel &= 0x00FFFFFF;
+    return Output;
 }
 
 TPicture TSdlWindow::ReadFrame() {
@@ -226,26 +247,45 @@ void TSdlWindow::SetCursor(TCursorKind Kind) {
 
 TResult TSdlWindow::SetFullScreen(bool On) {
     bool Was = FullScreen();
-    SDL_Rect Windowed{0, 0, 0, 0};
-    if (On && !Was) {
+    if (On == Was) return TResult::Success();
+    if (On) {
+        SDL_Rect Windowed{0, 0, 0, 0};
         SDL_GetWindowPosition(Window_, &Windowed.x, &Windowed.y);
         SDL_GetWindowSize(Window_, &Windowed.w, &Windowed.h);
-    }
-    if (SDL_SetWindowFullscreen(Window_, On ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        return TResult::Failure(TErrorCode::Refused, SDL_GetError());
-    if (On && !Was) Windowed_ = Windowed;
-    // Not every desktop gives a window back its size and place when it leaves full
-    // screen (a bare X server does not): the window asks for them itself.
-    if (!On && Was && Windowed_.w > 0) {
-        SDL_SetWindowSize(Window_, Windowed_.w, Windowed_.h);
-        if (CanPlace()) SDL_SetWindowPosition(Window_, Windowed_.x, Windowed_.y);
+        if (LacksWindowManager(Window_)) {
+            // Nobody would act on the request: the window covers its screen itself.
+            SDL_Rect Screen;
+            if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(Window_), 0), &Screen) != 0)
+                return TResult::Failure(TErrorCode::Refused, SDL_GetError());
+            SDL_SetWindowBordered(Window_, SDL_FALSE);
+            SDL_SetWindowPosition(Window_, Screen.x, Screen.y);
+            SDL_SetWindowSize(Window_, Screen.w, Screen.h);
+            SDL_RaiseWindow(Window_);
+            Covering_ = true;
+        } else if (SDL_SetWindowFullscreen(Window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            return TResult::Failure(TErrorCode::Refused, SDL_GetError());
+        }
+        Windowed_ = Windowed;
+    } else {
+        if (Covering_) {
+            Covering_ = false;
+            SDL_SetWindowBordered(Window_, SDL_TRUE);
+        } else if (SDL_SetWindowFullscreen(Window_, 0) != 0) {
+            return TResult::Failure(TErrorCode::Refused, SDL_GetError());
+        }
+        // Not every desktop gives a window back its size and place when it leaves full
+        // screen: the window asks for them itself.
+        if (Windowed_.w > 0) {
+            SDL_SetWindowSize(Window_, Windowed_.w, Windowed_.h);
+            if (CanPlace()) SDL_SetWindowPosition(Window_, Windowed_.x, Windowed_.y);
+        }
     }
     PaintPending_ = true;
     return TResult::Success();
 }
 
 bool TSdlWindow::FullScreen() const {
-    return (SDL_GetWindowFlags(Window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    return Covering_ || (SDL_GetWindowFlags(Window_) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 bool TSdlWindow::CanPlace() const {

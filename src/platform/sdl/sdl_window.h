@@ -36,6 +36,8 @@ public:
     TFramePoint MapPoint(int X, int Y) const;
     // Where the frame shows in the window's drawable pixels now.
     TFrameFit OutputFit() const;
+    // The whole window as drawn now, bars and scaled frame (the frame as presented last).
+    TPicture ReadOutput();
     // Called when the window is destroyed (the platform drops it from its routing).
     std::function<void(TSdlWindow*)> OnDestroyed;
 
@@ -66,7 +68,8 @@ public:
 private:
     TSdlWindow(TSdlWindowKind Kind, int Width, int Height) : Kind_(Kind), Back_(Width, Height) {}
     bool CreateTexture();
-    // Draws the texture into its fit and shows it.
+    // Draws the texture into its fit; `Render` also shows it.
+    void Draw();
     void Render();
     // The whole factor a first main window of this client size is enlarged by on a
     // high-density display (1 where the desktop scales windows itself).
@@ -89,6 +92,8 @@ private:
     bool Sized_ = false;
     // Where the window stood and how large it was before full screen.
     SDL_Rect Windowed_{0, 0, 0, 0};
+    // In full screen by covering the screen itself, where no window manager would act.
+    bool Covering_ = false;
 };
 
 } // namespace narvo
