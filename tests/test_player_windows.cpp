@@ -230,6 +230,34 @@ TEST(DebugWindow, StepsOneCommandAtATimeByScript) {
     EXPECT_NE(Seen[2].Frame.Pixels, Seen[1].Frame.Pixels);
 }
 
+// While the work runs, a tick of many commands costs a few paints, not one each, and the
+// last paint shows what the last command left.
+TEST(DebugWindow, RunningPaintsAtMostOnceAnIntervalAndShowsTheLastCommand) {
+    std::vector<int> Paints;
+    std::vector<TPicture> Frames;
+    auto Look = [&](TfrmMain& Main) {
+        Paints.push_back(Main.DebugInfo->PaintCount());
+        Frames.push_back(Main.DebugInfo->Window()->ReadFrame());
+        EXPECT_EQ(ReadListString(Main.DebugInfo->ValueLines, "n", "-"), "200");
+        Main.DebugInfo->tbPlayClick(); // a change that paints again at once
+    };
+    TPlayOptions Options;
+    Options.Script = "100 debug tab 2\n";
+    Options.Probes = {{1000, Look}, {1100, Look}};
+    std::string Loop = "ValueCtrl.ValueVar=%n%\nValueCtrl.LeftValue=%n%\nValueCtrl.Calc=Add\n"
+                       "ValueCtrl.RightValue=1\n@ValueCtrl\nif.VariableType=Value\n"
+                       "if.Compare=Up\nif.Variable1=%n%\nif.Variable2=200\n@if\n"
+                       "Move.BookName=b\nMove.PageName=p\n@Move\n@endif\n";
+    // The loop's 600 commands run in the tick at 200 ms; then a message of 60 characters
+    // is revealed for seconds, without commands.
+    Play("DebugMode=1\n",
+         Loop + "MessageDraw.Text=" + std::string(60, 'x') + "\n@MessageDraw\n" + Idle, Options);
+    ASSERT_EQ(Paints.size(), 2u);
+    EXPECT_LE(Paints[0], 5);
+    EXPECT_EQ(Paints[1], Paints[0] + 1);
+    EXPECT_EQ(Frames[1].Pixels, Frames[0].Pixels); // nothing was left unpainted
+}
+
 // Closing the player while the debug window holds the interpreter ends the pause and
 // the program; closing the debug window itself lets the interpreter run on.
 TEST(DebugWindow, ClosingEndsThePause) {

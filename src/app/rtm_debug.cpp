@@ -35,10 +35,16 @@ TfrmDebugInfo::TfrmDebugInfo(TPlatform& Platform) : Platform_(Platform) {
     Events.OnMouseWheel = [this](int Notches) { FormMouseWheel(Notches); };
     Events.OnKeyDown = [this](int Key) { FormKeyDown(Key); };
     Window_->SetEvents(std::move(Events));
+    PaintTimer_ = Platform.App().CreateTimer(PaintInterval, [this] {
+        Platform_.App().SetTimerEnabled(PaintTimer_, false);
+        Window_->RequestPaint();
+    });
     tbPlayClick();
 }
 
-TfrmDebugInfo::~TfrmDebugInfo() = default;
+TfrmDebugInfo::~TfrmDebugInfo() {
+    if (PaintTimer_ >= 0) Platform_.App().SetTimerEnabled(PaintTimer_, false);
+}
 
 void TfrmDebugInfo::SetPosition(int Left, int Top) {
     if (Window_) Window_->SetPosition(Left, Top);
@@ -171,7 +177,17 @@ TDebugLayout TfrmDebugInfo::Layout() const {
 }
 
 void TfrmDebugInfo::Repaint() {
-    if (Window_) Window_->RequestPaint();
+    if (!Window_) return;
+    IApplication& App = Platform_.App();
+    // Held or stepped, every change shows at once; running, at most once an interval,
+    // the last change included.
+    uint32_t Since = Platform_.Clock().TickCount() - LastPaint_;
+    if (RunState != rsRun || !Painted_ || Since >= PaintInterval) {
+        Window_->RequestPaint();
+    } else if (!App.TimerEnabled(PaintTimer_)) {
+        App.SetTimerInterval(PaintTimer_, PaintInterval - Since);
+        App.SetTimerEnabled(PaintTimer_, true);
+    }
 }
 
 int TfrmDebugInfo::lstDebugInfoMeasureItem(int) const {
@@ -225,6 +241,9 @@ void TfrmDebugInfo::lstDebugInfoDrawItem(TPicture& Canvas, int Index, const TDeb
 }
 
 void TfrmDebugInfo::FormPaint() {
+    LastPaint_ = Platform_.Clock().TickCount();
+    Painted_ = true;
+    ++PaintCount_;
     TPicture& Canvas = Window_->BackBuffer();
     TDebugLayout L = Layout();
     TDebugChrome Chrome;

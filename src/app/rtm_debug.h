@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/rtm_debug_view.h"
+#include "platform/platform.h"
 #include "system/icm_sub.h"
 
 #include <cstdint>
@@ -15,9 +16,7 @@
 
 namespace narvo {
 
-class IWindow;
 class TNarvoAccessControl;
-class TPlatform;
 class TScreenControl;
 
 class TfrmDebugInfo {
@@ -83,6 +82,8 @@ public:
 
     // The tool window, or none where it could not be opened.
     IWindow* Window() const { return Window_.get(); }
+    // How often the window has been painted.
+    int PaintCount() const { return PaintCount_; }
     // The reader closes the window: it hides, and lets the interpreter run.
     void FormClose();
 
@@ -100,6 +101,14 @@ private:
 
     TPlatform& Platform_;
     std::unique_ptr<IWindow> Window_;
+    // While the work runs, the window is painted at most once a frame interval: a loop
+    // of thousands of commands would otherwise wait for as many paints. The timer paints
+    // what the last command left.
+    static constexpr uint32_t PaintInterval = 30;
+    TTimerId PaintTimer_ = -1;
+    uint32_t LastPaint_ = 0;
+    bool Painted_ = false;
+    int PaintCount_ = 0;
     int TabIndex_ = 0;
     TStringList Items_;
     int ItemIndex_ = -1;
