@@ -48,9 +48,9 @@ void BM_TightLoop(benchmark::State& State) {
         RunPlayer(Platform, Start);
     }
     State.SetLabel(Debug ? "with the debug window" : "without the debug window");
-    State.counters["ns_per_command"] = benchmark::Counter(
-        double(State.iterations()) * Rounds * CommandsPerRound,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["ns_per_command"] =
+        benchmark::Counter(double(State.iterations()) * Rounds * CommandsPerRound,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     std::filesystem::remove(Work);
 }
 BENCHMARK(BM_TightLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
