@@ -8,6 +8,8 @@ packages=(
     g++ cmake ninja-build pkg-config git
     # the player
     libsdl2-dev libsdl2-mixer-dev zlib1g-dev libdeflate-dev libpng-dev
+    # whether an X window manager runs (full screen on a bare X server)
+    libx11-dev
     # the General MIDI soundfont SDL2_mixer plays MIDI music with (through FluidSynth)
     timgm6mb-soundfont
     libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho

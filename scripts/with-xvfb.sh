@@ -10,10 +10,12 @@ if ! command -v Xvfb >/dev/null 2>&1; then
     echo "skipped: no X display and Xvfb is not installed" >&2
     exit 77
 fi
-# Let Xvfb choose a free display number and report it on a pipe.
+# Let Xvfb choose a free display number and report it on a pipe. Without -noreset the
+# server resets whenever its last client leaves, and a test that opens the next window
+# at that moment finds no display.
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; rm -f "$fifo"' EXIT
 display=""

@@ -219,10 +219,11 @@ TEST(Headless, ScriptErrorsNameTheLine) {
         const char* Text;
         const char* Fragment;
     } Cases[] = {
-        {"100 click 1\n", "line 1"},          {"\nabc click 1 2\n", "line 2"},
-        {"1 key nosuchkey\n", "unknown key"}, {"1 answer maybe\n", "expected ok"},
-        {"1 dance\n", "unknown event"},       {"1 close now\n", "unexpected text"},
-        {"1 dump all\n", "unexpected text"},
+        {"100 click 1\n", "line 1"},           {"\nabc click 1 2\n", "line 2"},
+        {"1 key nosuchkey\n", "unknown key"},  {"1 answer maybe\n", "expected ok"},
+        {"1 dance\n", "unknown event"},        {"1 close now\n", "unexpected text"},
+        {"1 dump all\n", "unexpected text"},   {"1 debug jump\n", "expected debug play"},
+        {"1 debug tab 3\n", "expected a tab"}, {"1 debug tab\n", "expected a tab"},
     };
     for (const auto& Case : Cases) {
         TResultOr<std::vector<TScriptEvent>> Parsed = ParseInputScript(Case.Text);

@@ -243,3 +243,177 @@ TEST(SdlWindow, MediaAndDisplayServicesAnswer) {
     EXPECT_GT(Mode->Height, 0);
     EXPECT_FALSE(Platform.Display().TestMode(12345, 77));
 }
+
+namespace {
+
+SDL_Event MouseEvent(Uint32 Type, Uint32 Window, int X, int Y, Uint32 State = 0) {
+    SDL_Event E{};
+    E.type = Type;
+    if (Type == SDL_MOUSEMOTION) {
+        E.motion.windowID = Window;
+        E.motion.x = X;
+        E.motion.y = Y;
+        E.motion.state = State;
+    } else {
+        E.button.windowID = Window;
+        E.button.button = SDL_BUTTON_LEFT;
+        E.button.x = X;
+        E.button.y = Y;
+    }
+    return E;
+}
+
+// Lets the window system catch up with a change of size or state.
+void Settle(TPlatform& Platform) {
+    for (int I = 0; I < 20; ++I) {
+        Platform.App().ProcessMessages();
+        SDL_Delay(10);
+    }
+}
+
+} // namespace
+
+// A window made larger shows the frame scaled with bars and maps the mouse back through
+// the same fit: a press on the picture arrives in client pixels, a press in a bar does
+// not arrive, a release there arrives outside the client area.
+TEST(SdlWindow, ResizedWindowMapsTheMouseThroughTheScaledFrame) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    TPlatform& Platform = **Created;
+    auto& Window = dynamic_cast<TSdlWindow&>(Platform.Window());
+    Window.SetClientSize(64, 48);
+    Window.Show();
+    std::vector<std::string> Seen;
+    TWindowEvents Events;
+    Events.OnMouseDown = [&](TMouseButton, int X, int Y) {
+        Seen.push_back("down " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    Events.OnMouseUp = [&](TMouseButton, int X, int Y) {
+        Seen.push_back("up " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    Events.OnMouseMove = [&](int X, int Y) {
+        Seen.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
+    };
+    Window.SetEvents(Events);
+    // 64 x 48 in 256 x 144: three times, 32 units of bar left and right.
+    SDL_SetWindowSize(Window.Handle(), 256, 144);
+    Settle(Platform);
+    int W = 0, H = 0;
+    SDL_GetWindowSize(Window.Handle(), &W, &H);
+    ASSERT_EQ(W, 256);
+    ASSERT_EQ(H, 144);
+    EXPECT_EQ(Window.ClientWidth(), 64); // the client size stays the frame's
+    TFrameFit Fit = Window.OutputFit();
+    EXPECT_EQ(Fit.X, 32);
+    EXPECT_EQ(Fit.W, 192);
+    EXPECT_TRUE(Fit.WholeFactor);
+
+    // Whole factors stay sharp: a checkerboard of single pixels comes out as squares of
+    // three, with black bars beside them.
+    TPicture& Back = Window.BackBuffer();
+    for (int Y = 0; Y < 48; ++Y)
+        for (int X = 0; X < 64; ++X) Back.Row(Y)[X] = (X + Y) % 2 ? 0xFFFFFF : 0x000080;
+    Window.Present();
+    TPicture Output = Window.ReadOutput();
+    ASSERT_EQ(Output.Width, 256);
+    for (int Y = 0; Y < 144; Y += 5)
+        for (int X = 0; X < 256; X += 7) {
+            uint32_t Expected = X < 32 || X >= 224           ? 0x000000
+                                : ((X - 32) / 3 + Y / 3) % 2 ? 0xFFFFFF
+                                                             : 0x000080;
+            ASSERT_EQ(Output.At(X, Y), Expected) << X << "," << Y;
+        }
+
+    Uint32 Id = Window.Id();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    for (SDL_Event E :
+         {MouseEvent(SDL_MOUSEMOTION, Id, 62, 15), MouseEvent(SDL_MOUSEBUTTONDOWN, Id, 62, 15),
+          MouseEvent(SDL_MOUSEBUTTONUP, Id, 223, 143),
+          MouseEvent(SDL_MOUSEMOTION, Id, 10, 10),     // in a bar: no move
+          MouseEvent(SDL_MOUSEBUTTONDOWN, Id, 10, 10), // nor a press
+          MouseEvent(SDL_MOUSEMOTION, Id, 10, 10, SDL_BUTTON_LMASK),
+          MouseEvent(SDL_MOUSEBUTTONUP, Id, 10, 10)})
+        SDL_PushEvent(&E);
+    Platform.App().ProcessMessages();
+    EXPECT_EQ(Seen, (std::vector<std::string>{"move 10,5", "down 10,5", "up 63,47", "move -8,3",
+                                              "up -8,3"}));
+}
+
+// The desktop's full screen covers the screen with the frame scaled and barred, leaves
+// the display's mode as it was, and gives the window back its size.
+TEST(SdlWindow, DesktopFullScreenScalesTheFrameAndKeepsTheMode) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    TPlatform& Platform = **Created;
+    auto& Window = dynamic_cast<TSdlWindow&>(Platform.Window());
+    Window.SetClientSize(100, 50);
+    Window.Show();
+    Settle(Platform);
+    // Left half red, right half blue.
+    TPicture& Back = Window.BackBuffer();
+    for (int Y = 0; Y < 50; ++Y)
+        for (int X = 0; X < 100; ++X) Back.Row(Y)[X] = X < 50 ? 0xFF0000 : 0x0000FF;
+    Window.Present();
+    TDisplayMode Before = *Platform.Display().CurrentMode();
+    ASSERT_TRUE(Window.SetFullScreen(true));
+    Settle(Platform);
+    TPicture Output = Window.ReadOutput();
+    ASSERT_EQ(Output.Width, Before.Width);
+    ASSERT_EQ(Output.Height, Before.Height);
+    int Top = (Before.Height - Before.Width / 2) / 2;
+    EXPECT_EQ(Output.At(10, Before.Height / 2), 0xFF0000u);
+    EXPECT_EQ(Output.At(Before.Width - 10, Before.Height / 2), 0x0000FFu);
+    EXPECT_EQ(Output.At(Before.Width / 2, Top - 2), 0u); // the bars
+    EXPECT_EQ(Output.At(Before.Width / 2, Before.Height - Top + 1), 0u);
+    EXPECT_TRUE(Window.FullScreen());
+    int W = 0, H = 0;
+    SDL_GetWindowSize(Window.Handle(), &W, &H);
+    EXPECT_EQ(W, Before.Width);
+    EXPECT_EQ(H, Before.Height);
+    EXPECT_EQ(*Platform.Display().CurrentMode(), Before);
+    EXPECT_EQ(Window.ClientWidth(), 100);
+    // A wide frame on the screen: bars above and below.
+    TFrameFit Fit = Window.OutputFit();
+    EXPECT_EQ(Fit.W, W);
+    EXPECT_EQ(Fit.Y, (H - W / 2) / 2);
+    TFramePoint Centre = Window.MapPoint(W / 2, H / 2);
+    EXPECT_TRUE(Centre.Inside);
+    EXPECT_EQ(Centre.X, 50);
+    EXPECT_EQ(Centre.Y, 25);
+    EXPECT_FALSE(Window.MapPoint(W / 2, 2).Inside);
+
+    ASSERT_TRUE(Window.SetFullScreen(false));
+    Settle(Platform);
+    EXPECT_FALSE(Window.FullScreen());
+    SDL_GetWindowSize(Window.Handle(), &W, &H);
+    EXPECT_EQ(W, 100);
+    EXPECT_EQ(H, 50);
+    EXPECT_EQ(*Platform.Display().CurrentMode(), Before);
+}
+
+// The display's own mode switched for a work of the display's size (the one mode a bare
+// X server offers) covers the screen with the main window, and restoring gives the window
+// back; a size the display does not offer changes nothing.
+TEST(SdlWindow, DisplayModeSwitchCoversTheScreenAndRestores) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    TPlatform& Platform = **Created;
+    auto& Window = dynamic_cast<TSdlWindow&>(Platform.Window());
+    Window.SetClientSize(160, 120);
+    Window.Show();
+    Settle(Platform);
+    TDisplayMode Mode = *Platform.Display().CurrentMode();
+    EXPECT_EQ(Platform.Display().ChangeMode(333, 222).Code(), TErrorCode::Unsupported);
+    EXPECT_FALSE(Window.FullScreen());
+    ASSERT_TRUE(Platform.Display().ChangeMode(Mode.Width, Mode.Height));
+    Settle(Platform);
+    EXPECT_TRUE(Window.FullScreen());
+    EXPECT_EQ(*Platform.Display().CurrentMode(), Mode);
+    ASSERT_TRUE(Platform.Display().RestoreMode());
+    Settle(Platform);
+    EXPECT_FALSE(Window.FullScreen());
+    int W = 0, H = 0;
+    SDL_GetWindowSize(Window.Handle(), &W, &H);
+    EXPECT_EQ(W, 160);
+    EXPECT_EQ(H, 120);
+}

@@ -20,15 +20,19 @@ namespace {
 constexpr const char* Usage =
     "usage: narvo-tool replay [--library FILE] [--script FILE] [--until MS] [--answer WORD]\n"
     "                         [--trace] [--vars] [--messages] [--screen] [--media]\n"
-    "                         [--shot MS:FILE.png] [--final-shot FILE.png] [--start-tick N] WORK\n"
+    "                         [--shot MS:FILE.png] [--final-shot FILE.png] [--start-tick N]\n"
+    "                         [--refuse-full-screen] WORK\n"
     "Plays WORK headless on a virtual clock. Without --until a run stops after one hour\n"
     "of virtual time. --messages prints each message as it is put in place, --screen the\n"
     "position, layers and dynamic items at the end (a script's \"MS dump\" prints them at\n"
     "that moment); --trace prints each command and each change of the cursor over the\n"
     "window. Music and sounds last as long as the window plays them (decoded once,\n"
     "silently); --media prints each call to the two media channels and each end of a\n"
-    "file. Exit status: 0 finished, 3 stopped by --until, 1 the work could not be\n"
-    "opened, 2 usage.\n";
+    "file. With a debug window (\"DebugMode\"), \"MS debug play|step|pause\", \"MS debug tab\n"
+    "N\" and \"MS debug close\" press its buttons, pick its tab and close it, and \"MS dump\"\n"
+    "begins with its state. With\n"
+    "--refuse-full-screen the display refuses full screen. Exit status: 0 finished, 3\n"
+    "stopped by --until, 1 the work could not be opened, 2 usage.\n";
 
 // A run that nothing ends (a wait no script answers) stops here.
 constexpr uint64_t DefaultUntil = 3600 * 1000;
@@ -43,6 +47,7 @@ struct TReplayOptions {
     bool Messages = false;
     bool Screen = false;
     bool Media = false;
+    bool RefuseFullScreen = false;
     std::vector<std::pair<uint64_t, std::string>> Shots;
     std::optional<std::string> FinalShot;
     uint32_t StartTick = 0x10000;
@@ -80,6 +85,8 @@ bool ParseOptions(const TArgs& Args, TReplayOptions& Options) {
             Options.Screen = true;
         } else if (Arg == "--media") {
             Options.Media = true;
+        } else if (Arg == "--refuse-full-screen") {
+            Options.RefuseFullScreen = true;
         } else if (Arg == "--library") {
             if (!Value(Text)) return false;
             Options.Library = Text;
@@ -132,6 +139,13 @@ void PrintDialog(const TDialogRecord& Record) {
         std::printf("answer %s\n", DialogResultName(Record.Answer));
     }
     std::fflush(stdout);
+}
+
+// The debug window's state: "debug run|step|pause TAB SELECTED".
+void PrintDebugState(const TfrmDebugInfo& Debug) {
+    static const char* const States[] = {"run", "step", "pause"};
+    std::printf("debug %s %d %d\n", States[std::min<int>(Debug.RunState, 2)], Debug.TabIndex(),
+                Debug.ItemIndex());
 }
 
 // What the debug window would list: the position and call stack, the layers and the
@@ -206,6 +220,7 @@ int RunReplayTool(const TArgs& Args) {
     Headless.StartTick = Options.StartTick;
     Headless.Until = Options.Until ? *Options.Until : DefaultUntil;
     Headless.DefaultAnswer = Options.Answer;
+    Headless.RefuseDisplayChange = Options.RefuseFullScreen;
     THeadlessPlatform Platform(Headless);
     std::stable_sort(Script.begin(), Script.end(),
                      [](const TScriptEvent& A, const TScriptEvent& B) { return A.Time < B.Time; });
@@ -231,10 +246,14 @@ int RunReplayTool(const TArgs& Args) {
         Platform.SetDumpHandler([&Main, &Options] {
             // Before the work is open there is nothing to list.
             if (!Main.PackageOpened()) return;
+            if (Main.DebugInfo) PrintDebugState(*Main.DebugInfo);
             PrintLists(Main);
             if (Options.Vars) PrintVariables(Main);
             std::printf("dump end\n");
             std::fflush(stdout);
+        });
+        Platform.SetDebugHandler([&Main](const TScriptEvent& Event) {
+            if (Main.DebugInfo) RunDebugScriptWord(*Main.DebugInfo, Event.Text, Event.X);
         });
         if (Options.Messages)
             Main.OnMessage = [&Platform](const std::string& Layer, const std::string& Text) {
@@ -253,6 +272,7 @@ int RunReplayTool(const TArgs& Args) {
     };
     auto Finish = [&](TfrmMain& Main) {
         Platform.SetDumpHandler({});
+        Platform.SetDebugHandler({});
         Opened = Main.PackageOpened();
         if (Options.FinalShot) WriteShot(Platform.Window(), *Options.FinalShot);
         if (!Opened) return;

@@ -8,14 +8,13 @@
 
 namespace narvo {
 
-namespace {
-
-// The first `Count` characters of a Shift-JIS text, never half of one.
-std::string FirstCharacters(const std::string& Text, size_t Count) {
+std::string_view FirstCharacters(std::string_view Text, size_t Count) {
     size_t Pos = 0;
     for (; Pos < Text.size() && Count > 0; --Count) Pos += SjisCharLength(Text, Pos);
-    return Text.substr(0, Pos);
+    return Text.substr(0, std::min(Pos, Text.size()));
 }
+
+namespace {
 
 bool LessIgnoringCase(const std::string& A, const std::string& B) {
     return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
@@ -36,7 +35,7 @@ void CollectItems(const TDynamicLayer& Items, TStringList& Lines) {
         if (!P.Image.FileName.empty())
             Lines.push_back(P.Image.FileName);
         else if (!P.Text.Text.empty())
-            Lines.push_back(FirstCharacters(P.Text.Text, 32));
+            Lines.push_back(std::string(FirstCharacters(P.Text.Text, 32)));
         else
             Lines.push_back("Unknown");
     }

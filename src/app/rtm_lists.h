@@ -27,4 +27,7 @@ struct TDebugLists {
 
 void CollectDebugLists(TNarvoAccessControl& Access, TScreenControl& Screen, TDebugLists& Lists);
 
+// The first `Count` characters of a Shift-JIS text, never half of one.
+std::string_view FirstCharacters(std::string_view Text, size_t Count);
+
 } // namespace narvo

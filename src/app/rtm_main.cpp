@@ -123,6 +123,7 @@ void TfrmMain::FormCreate() {
     Events.OnMouseUp = [this](TMouseButton Button, int X, int Y) { FormMouseUp(Button, X, Y); };
     Events.OnKeyDown = [this](int Key) { FormKeyDown(Key); };
     Events.OnKeyUp = [this](int Key) { FormKeyUp(Key); };
+    Events.OnToggleFullScreen = [this] { ToggleFullScreen(); };
     Platform.Window().SetEvents(std::move(Events));
 
     PackagePath =
@@ -166,11 +167,7 @@ void TfrmMain::LoadSettings() {
     if (PackageOpened_ && SaveSystem->LoadSystemFile(SystemFilePath())) {
         Platform.Window().SetPosition(AccessControl->WindowLeft, AccessControl->WindowTop);
     }
-    if (Scenario.ReadBool("Narvo", "DebugMode", false)) {
-        DebugInfo = std::make_unique<TfrmDebugInfo>(Platform);
-        DebugInfo->FAccessControl = AccessControl.get();
-        DebugInfo->FScreenControl = ScreenControl.get();
-    }
+    if (Scenario.ReadBool("Narvo", "DebugMode", false)) CreateDebugWindow();
 }
 
 std::string TfrmMain::SystemFilePath() const {
@@ -327,14 +324,17 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::SaveWindowPos() {
-    AccessControl->WindowTop = Platform.Window().Top();
-    AccessControl->WindowLeft = Platform.Window().Left();
+    // Where the desktop places windows itself, the place read at the start is kept.
+    if (Platform.Window().CanPlace()) {
+        AccessControl->WindowTop = Platform.Window().Top();
+        AccessControl->WindowLeft = Platform.Window().Left();
+    }
     SaveSystem->SaveSystemFile(SystemFilePath());
 }
 
 void TfrmMain::FormDestroy() {
     if (!AccessControl) return;
-    // FIXME: leave full screen here once the player can enter it.
+    LeaveFullScreen();
     // Without an opened work there is no data directory to write settings into.
     if (PackageOpened_) SaveWindowPos();
     SaveSystem->CloseValueFile();

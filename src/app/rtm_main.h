@@ -14,6 +14,7 @@
 #include "data/ca_ctrl.h"
 #include "graphics/scrnctrl.h"
 #include "interp/cmd_obj.h"
+#include "platform/display_mode.h"
 #include "platform/platform.h"
 #include "save/savesys.h"
 #include "system/random.h"
@@ -30,6 +31,9 @@ struct TPlayerStart {
     std::string PlayerPath;                 // the player's own file
     std::optional<std::string> PackagePath; // none: the player's path with ".nvp"
     std::optional<std::string> LibraryPath; // none: "narvort5.nvl" beside the player
+    // Full screen switches the display's mode to the work's size instead of scaling the
+    // frame over the desktop.
+    bool DisplayModeSwitch = false;
 };
 
 class TfrmMain {
@@ -75,6 +79,13 @@ public:
     int32_t AddSelectChoice(const std::string& Text, const std::string& Book,
                             const std::string& Page, const TPixelRect& Area, int32_t Limit);
 
+    // Window and full screen (rtm_window.cpp). Entering does nothing in full screen and
+    // leaving nothing in a window; "%_fullscreen%" follows every switch that happened.
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    // Alt+Enter and F11.
+    void ToggleFullScreen();
+
     // True once the work has been opened and may run.
     bool PackageOpened() const { return PackageOpened_; }
 
@@ -117,6 +128,9 @@ public:
     void System_SoundDisable(int32_t Volume);
     void System_MusicVolume(int32_t Volume);
     void System_SoundVolume(int32_t Volume);
+    // Full screen and window (rtm_window.cpp).
+    void System_FullScreen(int32_t Volume);
+    void System_WindowMode(int32_t Volume);
 
     TPlatform& Platform;
     TRandom Random;
@@ -139,6 +153,8 @@ private:
     void LoadSettings();
     void StartPlay();
     void SaveWindowPos();
+    // Opens the debug window beside the main window (rtm_window.cpp).
+    void CreateDebugWindow();
     // The system settings file in the data directory.
     std::string SystemFilePath() const;
     // Arms the message timer for the moment the message being revealed goes on by

@@ -26,6 +26,8 @@ constexpr TSystemWord SystemWords[] = {
     {"SoundDisable", &TfrmMain::System_SoundDisable},
     {"MusicVolume", &TfrmMain::System_MusicVolume},
     {"SoundVolume", &TfrmMain::System_SoundVolume},
+    {"FullScreen", &TfrmMain::System_FullScreen},
+    {"WindowMode", &TfrmMain::System_WindowMode},
 };
 
 } // namespace

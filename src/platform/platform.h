@@ -67,11 +67,19 @@ struct TWindowEvents {
     // The reader asked to close the window; when empty, closing the main window
     // terminates the application and closing a tool window hides it.
     std::function<void()> OnClose;
+    // The reader asked to switch between the window and full screen (Alt+Enter or F11
+    // in the main window); when empty, those keys arrive as keys.
+    std::function<void()> OnToggleFullScreen;
+    // The mouse wheel turned by whole notches, positive away from the reader.
+    std::function<void(int Notches)> OnMouseWheel;
 };
 
 // A window of the player: the main window, or a tool window beside it (the debug
 // window). Drawing goes into the back buffer (client-sized, 0x00RRGGBB); `Present` shows
-// it. Each window gets only its own input.
+// it. Each window gets only its own input. The reader may resize both: the main window's
+// client size stays the work's, its frame scaled into whatever the window measures and
+// the mouse mapped back through that scale; a tool window's client size follows the
+// window, and it paints again at its new size.
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -102,6 +110,17 @@ public:
     virtual int Top() const = 0;
     virtual void SetCursor(TCursorKind Cursor) = 0;
     virtual TCursorKind Cursor() const = 0;
+
+    // Full screen on the desktop: the window covers the screen without a border and
+    // above other windows, its frame scaled with the aspect kept (bars where it does not
+    // fill), the display's own mode untouched. Leaving it gives the window back its
+    // border, size and place. Fails, changing nothing, where the desktop cannot do it.
+    virtual TResult SetFullScreen(bool FullScreen) = 0;
+    virtual bool FullScreen() const = 0;
+    // Whether the desktop lets a program place its windows. Where it does not, the
+    // desktop places them, `SetPosition` does nothing and `Left` and `Top` are not worth
+    // keeping.
+    virtual bool CanPlace() const = 0;
 };
 
 // Modal boxes. Texts are Shift-JIS; an empty caption means the application title.

@@ -229,10 +229,12 @@ TResult THeadlessDisplay::ChangeMode(int Width, int Height) {
     // Only the size changes; depth and frequency stay the user's.
     Current_.Width = Width;
     Current_.Height = Height;
+    ++Changes_;
     return TResult::Success();
 }
 
 TResult THeadlessDisplay::RestoreMode() {
+    ++Restores_;
     Current_ = Modes_.front();
     return TResult::Success();
 }

@@ -72,12 +72,18 @@ public:
     TResult ChangeMode(int Width, int Height) override;
     TResult RestoreMode() override;
 
+    // How often the mode was changed, and asked back to the user's own.
+    int Changes() const { return Changes_; }
+    int Restores() const { return Restores_; }
+
 private:
     const TDisplayMode* Find(int Width, int Height) const;
 
     std::vector<TDisplayMode> Modes_;
     bool RefuseChanges_;
     TDisplayMode Current_;
+    int Changes_ = 0;
+    int Restores_ = 0;
 };
 
 } // namespace narvo

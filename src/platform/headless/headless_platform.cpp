@@ -15,7 +15,8 @@ namespace {
 // A window without a screen: frames go to a picture that tests and replays read.
 class THeadlessWindow final : public IWindow {
 public:
-    THeadlessWindow(int Width, int Height) : Back(Width, Height), Shown(Width, Height) {}
+    THeadlessWindow(int Width, int Height, bool RefuseFullScreen)
+        : Back(Width, Height), Shown(Width, Height), RefuseFullScreen_(RefuseFullScreen) {}
     ~THeadlessWindow() override {
         if (OnDestroyed) OnDestroyed(this);
     }
@@ -79,6 +80,19 @@ public:
         if (OnCursorChanged) OnCursorChanged(Kind);
     }
     TCursorKind Cursor() const override { return Cursor_; }
+    TResult SetFullScreen(bool On) override {
+        if (On && !FullScreen_ && RefuseFullScreen_)
+            return TResult::Failure(TErrorCode::Refused, "the display refuses full screen");
+        ++(On ? FullScreenEntries : FullScreenExits);
+        FullScreen_ = On;
+        return TResult::Success();
+    }
+    bool FullScreen() const override { return FullScreen_; }
+    bool CanPlace() const override { return true; }
+
+    // How often the window was asked to go to full screen and back, and agreed.
+    int FullScreenEntries = 0;
+    int FullScreenExits = 0;
 
     // The reader closes the window.
     void Close() {
@@ -103,13 +117,16 @@ private:
     bool StayOnTop_ = false;
     int Left_ = 0, Top_ = 0;
     TCursorKind Cursor_ = TCursorKind::Default;
+    bool RefuseFullScreen_ = false;
+    bool FullScreen_ = false;
 };
 
 } // namespace
 
 struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     explicit TImpl(THeadlessOptions Opts)
-        : Options(std::move(Opts)), Main(Options.Width, Options.Height),
+        : Options(std::move(Opts)),
+          Main(Options.Width, Options.Height, Options.RefuseDisplayChange),
           Media([this] { return Elapsed; }, Options.MediaDuration),
           Display(Options.DisplayModes, Options.RefuseDisplayChange) {
         Main.OnPresented = [this](const TPicture& Frame) {
@@ -143,6 +160,7 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
     std::function<void(const TDialogRecord&)> DialogListener;
     std::function<void(const std::string&)> ShotHandler;
     std::function<void()> DumpHandler;
+    std::function<void(const TScriptEvent&)> DebugHandler;
     std::function<void(const TPicture&)> PresentListener;
     std::function<void(TCursorKind)> CursorListener;
 
@@ -189,6 +207,9 @@ struct THeadlessPlatform::TImpl : IApplication, IDialogs, IClock {
             break;
         case TScriptEventKind::Dump:
             if (DumpHandler) DumpHandler();
+            break;
+        case TScriptEventKind::Debug:
+            if (DebugHandler) DebugHandler(Event);
             break;
         case TScriptEventKind::Close:
             if (Events.OnClose)
@@ -434,7 +455,7 @@ IDisplay& THeadlessPlatform::Display() {
 
 TResultOr<std::unique_ptr<IWindow>> THeadlessPlatform::CreateToolWindow(int Width, int Height) {
     if (TResult Fits = CheckWindowSize(Width, Height); !Fits) return Fits;
-    auto Tool = std::make_unique<THeadlessWindow>(Width, Height);
+    auto Tool = std::make_unique<THeadlessWindow>(Width, Height, true);
     Impl_->Tools.push_back(Tool.get());
     TImpl* Impl = Impl_.get();
     Tool->OnDestroyed = [Impl](THeadlessWindow* Gone) { std::erase(Impl->Tools, Gone); };
@@ -469,6 +490,13 @@ void THeadlessPlatform::SetShotHandler(std::function<void(const std::string&)> H
 }
 void THeadlessPlatform::SetDumpHandler(std::function<void()> Handler) {
     Impl_->DumpHandler = std::move(Handler);
+}
+void THeadlessPlatform::SetDebugHandler(std::function<void(const TScriptEvent&)> Handler) {
+    Impl_->DebugHandler = std::move(Handler);
+}
+THeadlessPlatform::TDisplayCounts THeadlessPlatform::DisplayCounts() const {
+    return {Impl_->Display.Changes(), Impl_->Display.Restores(), Impl_->Main.FullScreenEntries,
+            Impl_->Main.FullScreenExits};
 }
 int THeadlessPlatform::PresentCount() const {
     return Impl_->Main.Presented;

@@ -43,7 +43,8 @@ struct THeadlessOptions {
                                            {1024, 768, 32, 60},
                                            {800, 600, 32, 60},
                                            {640, 480, 32, 60}};
-    // A display that refuses every change of mode.
+    // A display that refuses every change of mode, and a desktop where the main window
+    // cannot go full screen.
     bool RefuseDisplayChange = false;
     // How long each media file plays; without it no media file opens. The player's tools
     // hand in the window engine's decoder, tests a table of their own.
@@ -78,6 +79,17 @@ public:
     void SetShotHandler(std::function<void(const std::string&)> Handler);
     // Called for "dump" script lines.
     void SetDumpHandler(std::function<void()> Handler);
+    // Called for "debug" script lines (the debug window's buttons and tabs).
+    void SetDebugHandler(std::function<void(const TScriptEvent&)> Handler);
+    // How often the display's mode was changed and asked back, and the main window was
+    // put in full screen on the desktop and taken out of it.
+    struct TDisplayCounts {
+        int ModeChanges = 0;
+        int ModeRestores = 0;
+        int FullScreenEntries = 0;
+        int FullScreenExits = 0;
+    };
+    TDisplayCounts DisplayCounts() const;
     // Number of frames the main window presented so far.
     int PresentCount() const;
     // Called with each frame the main window presents (effect previews write them out).

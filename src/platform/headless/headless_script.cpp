@@ -119,6 +119,19 @@ bool ParseEvent(std::string_view Line, TScriptEvent& Event, std::string& Why) {
         Event.Kind = TScriptEventKind::Dump;
     } else if (Verb == "close") {
         Event.Kind = TScriptEventKind::Close;
+    } else if (Verb == "debug") {
+        Event.Kind = TScriptEventKind::Debug;
+        Event.Text = std::string(NextWord(Line));
+        if (Event.Text == "tab") {
+            if (!ParseNumber(NextWord(Line), Event.X) || Event.X < 0 || Event.X > 2) {
+                Why = "expected a tab 0, 1 or 2";
+                return false;
+            }
+        } else if (Event.Text != "play" && Event.Text != "step" && Event.Text != "pause" &&
+                   Event.Text != "close") {
+            Why = "expected debug play, step, pause, close or tab N";
+            return false;
+        }
     } else {
         Why = "unknown event '" + std::string(Verb) + "'";
         return false;

@@ -23,17 +23,20 @@ enum class TScriptEventKind {
     Answer,
     Shot,
     Dump,
-    Close
+    Close,
+    Debug
 };
 
 // One line of an input script: "MS click X Y", "MS move X Y", "MS down X Y", "MS up X Y",
 // "MS key space|enter|NAME", "MS input TEXT", "MS answer ok|abort|ignore|yes|no|cancel",
 // "MS shot FILE.png", "MS dump" (what the player holds at that moment, printed by
-// replays), "MS close". A click is what a real mouse gives: a move to (X, Y), then the
-// left button's press and release there; "down" and "up" are the button alone. Input
-// texts longer than an input box holds are cut as the box would cut them. A "#" that
-// starts a word begins a comment, on every kind of line; a "#" inside a word is text (a
-// line break in input texts, part of a file name in shots).
+// replays), "MS close", "MS debug play|step|pause" (the debug window's buttons),
+// "MS debug tab N" (its tab 0, 1 or 2) and "MS debug close" (the reader closes the debug
+// window). A click is what a real mouse gives: a move to (X, Y), then the left button's
+// press and release there; "down" and "up" are the button alone. Input texts longer than
+// an input box holds are cut as the box would cut them. A "#" that starts a word begins
+// a comment, on every kind of line; a "#" inside a word is text (a line break in input
+// texts, part of a file name in shots).
 struct TScriptEvent {
     uint64_t Time = 0;
     TScriptEventKind Kind = TScriptEventKind::Click;
@@ -41,7 +44,7 @@ struct TScriptEvent {
     int Y = 0;
     int Key = 0;
     TDialogResult Answer = TDialogResult::Ok;
-    std::string Text; // input text (Shift-JIS) or shot file name (UTF-8)
+    std::string Text; // input text (Shift-JIS), shot file name (UTF-8), debug word
 };
 
 // The events of a script in time order (lines of equal time keep their order), or the

@@ -1,12 +1,13 @@
 #include "platform/mixer/mixer_device.h"
 
+#include "platform/quiet_stderr.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace narvo {
@@ -22,32 +23,6 @@ constexpr const char* SoundFontCandidates[] = {
     "/usr/share/sounds/sf3/default-GM.sf3",
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-};
-
-// Sound libraries under SDL (ALSA's above all) write their own complaints to stderr
-// while SDL looks for a device; a machine without one would greet the reader with a page
-// of them. They are held back while the device opens; the player says in one line what
-// went wrong, with SDL's reason.
-class TQuietStderr {
-public:
-    TQuietStderr() {
-        std::fflush(stderr);
-        Saved_ = dup(STDERR_FILENO);
-        int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (Saved_ >= 0 && Null >= 0) dup2(Null, STDERR_FILENO);
-        if (Null >= 0) close(Null);
-    }
-    ~TQuietStderr() {
-        std::fflush(stderr);
-        if (Saved_ < 0) return;
-        dup2(Saved_, STDERR_FILENO);
-        close(Saved_);
-    }
-    TQuietStderr(const TQuietStderr&) = delete;
-    TQuietStderr& operator=(const TQuietStderr&) = delete;
-
-private:
-    int Saved_ = -1;
 };
 
 } // namespace

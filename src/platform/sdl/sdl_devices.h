@@ -28,6 +28,8 @@ private:
 
     SDL_Window* Window_;
     bool Changed_ = false;
+    // The window's size and place before it covered the display.
+    SDL_Rect Windowed_{0, 0, 0, 0};
 };
 
 } // namespace narvo

@@ -205,15 +205,18 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
             default: break;
             }
             break;
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             if (Event.button.button != SDL_BUTTON_LEFT) break;
-            if (L.Ok.Contains(Event.button.x, Event.button.y)) {
+            TFramePoint P = Host.MapPoint ? Host.MapPoint(Event.button.x, Event.button.y)
+                                          : TFramePoint{Event.button.x, Event.button.y, true};
+            if (P.Inside && L.Ok.Contains(P.X, P.Y)) {
                 Result = Utf8ToSjis(Entered);
                 Done = true;
-            } else if (L.Cancel.Contains(Event.button.x, Event.button.y)) {
+            } else if (P.Inside && L.Cancel.Contains(P.X, P.Y)) {
                 Done = true;
             }
             break;
+        }
         case SDL_QUIT:
             // Closing the window cancels the box; the loop then sees the close.
             SDL_PushEvent(&Event);

@@ -3,6 +3,7 @@
 // Cancel buttons. Enter or OK accepts, Escape or Cancel cancels.
 #pragma once
 
+#include "platform/frame_fit.h"
 #include "platform/platform_types.h"
 
 #include <SDL.h>
@@ -19,6 +20,8 @@ struct TSdlInputBoxHost {
     TPicture* Back = nullptr;           // the client-sized frame to draw over
     std::function<void()> Present;      // shows `Back`
     std::function<void()> WhileWaiting; // ticks timers while the box waits
+    // The client pixel under a mouse position of the window (the frame may be scaled).
+    std::function<TFramePoint(int X, int Y)> MapPoint;
 };
 
 // The text entered (Shift-JIS), or nothing when cancelled or the window was closed.

@@ -2,6 +2,7 @@
 
 #include "platform/encoding.h"
 #include "platform/mixer/mixer_media.h"
+#include "platform/quiet_stderr.h"
 #include "platform/sdl/sdl_devices.h"
 #include "platform/sdl/sdl_input_box.h"
 #include "platform/sdl/sdl_window.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 #include <time.h>
 
 namespace narvo {
@@ -64,6 +66,44 @@ int KeyCodeFromSdl(SDL_Keycode Key) {
     return 0;
 }
 
+bool IsSet(const char* Variable) {
+    const char* Value = SDL_getenv(Variable);
+    return Value && *Value;
+}
+
+// A server or a text console has no display to show a window on. Said at once, before
+// any video driver is tried (their probes have complaints of their own), unless the
+// reader chose one.
+TResult CheckDisplayNamed() {
+    if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("SDL_VIDEODRIVER"))
+        return TResult::Success();
+    return TResult::Failure(TErrorCode::Unavailable,
+                            "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                            "set; SDL_VIDEODRIVER chooses another video driver)");
+}
+
+// When the named display cannot be opened, SDL falls back to drivers that draw nowhere
+// ("offscreen", "dummy"): a player there would run unseen and never end. Those are for
+// people who ask for them.
+TResult CheckVideoDriver() {
+    const char* Driver = SDL_GetCurrentVideoDriver();
+    std::string Name = Driver ? Driver : "";
+    if (Name != "offscreen" && Name != "dummy") return TResult::Success();
+    const char* Asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (Asked && SDL_strcasestr(Asked, Name.c_str())) return TResult::Success();
+    const char* Named = IsSet("DISPLAY") ? SDL_getenv("DISPLAY") : SDL_getenv("WAYLAND_DISPLAY");
+    return TResult::Failure(TErrorCode::Unavailable, std::string("the display ") +
+                                                         (Named ? Named : "") +
+                                                         " cannot be opened");
+}
+
+// Alt+Enter and F11 switch the main window between the window and full screen.
+bool IsFullScreenToggle(const SDL_Keysym& Key) {
+    if (Key.sym == SDLK_F11) return (Key.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_ALT | KMOD_GUI)) == 0;
+    bool Enter = Key.sym == SDLK_RETURN || Key.sym == SDLK_KP_ENTER;
+    return Enter && (Key.mod & KMOD_ALT) && !(Key.mod & (KMOD_CTRL | KMOD_SHIFT | KMOD_GUI));
+}
+
 TMouseButton ButtonFromSdl(Uint8 Button) {
     switch (Button) {
     case SDL_BUTTON_RIGHT: return TMouseButton::Right;
@@ -79,9 +119,15 @@ class TSdlPlatform final : public TPlatform, IApplication, IDialogs, IClock {
 public:
     TResult Init() {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+        if (TResult Display = CheckDisplayNamed(); !Display) return Display;
+        {
+            // The drivers SDL tries before the one that works may complain on stderr.
+            TQuietStderr Quiet;
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+                return TResult::Failure(TErrorCode::Unavailable, SDL_GetError());
+        }
         VideoReady_ = true;
+        if (TResult Shown = CheckVideoDriver(); !Shown) return Shown;
         TResultOr<std::unique_ptr<TSdlWindow>> Created =
             TSdlWindow::Create(TSdlWindowKind::Main, 640, 480);
         if (!Created) return Created.Error();
@@ -201,6 +247,7 @@ public:
         Host.Back = &Main_->BackBuffer();
         Host.Present = [this] { Main_->Present(); };
         Host.WhileWaiting = [this] { Timers_.FireDue(MonotonicMs()); };
+        Host.MapPoint = [this](int X, int Y) { return Main_->MapPoint(X, Y); };
         std::optional<std::string> Result =
             RunSdlInputBox(Host, SjisCaption, SjisPrompt, SjisProposed);
         // Input that arrived while the box was up belongs to the box, not the player.
@@ -246,26 +293,44 @@ private:
         case SDL_WINDOWEVENT:
             if (TSdlWindow* W = WindowOf(Event.window.windowID)) W->HandleWindowEvent(Event.window);
             return;
+        // Mouse positions come in the window's units and go to the handlers in client
+        // pixels, through the fit the frame is drawn in. A press in the bars around the
+        // frame is no click on it; a release and, while a button is held, a move reach
+        // the handlers wherever they happen, as with a captured mouse.
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (TSdlWindow* W = WindowOf(Event.button.windowID)) {
                 const TWindowEvents& E = W->Events();
                 TMouseButton Button = ButtonFromSdl(Event.button.button);
-                if (Event.type == SDL_MOUSEBUTTONDOWN && E.OnMouseDown)
-                    E.OnMouseDown(Button, Event.button.x, Event.button.y);
+                TFramePoint P = W->MapPoint(Event.button.x, Event.button.y);
+                if (Event.type == SDL_MOUSEBUTTONDOWN && E.OnMouseDown && P.Inside)
+                    E.OnMouseDown(Button, P.X, P.Y);
                 else if (Event.type == SDL_MOUSEBUTTONUP && E.OnMouseUp)
-                    E.OnMouseUp(Button, Event.button.x, Event.button.y);
+                    E.OnMouseUp(Button, P.X, P.Y);
             }
             return;
         case SDL_MOUSEMOTION:
-            if (TSdlWindow* W = WindowOf(Event.motion.windowID); W && W->Events().OnMouseMove)
-                W->Events().OnMouseMove(Event.motion.x, Event.motion.y);
+            if (TSdlWindow* W = WindowOf(Event.motion.windowID); W && W->Events().OnMouseMove) {
+                TFramePoint P = W->MapPoint(Event.motion.x, Event.motion.y);
+                if (P.Inside || Event.motion.state != 0) W->Events().OnMouseMove(P.X, P.Y);
+            }
+            return;
+        case SDL_MOUSEWHEEL:
+            if (TSdlWindow* W = WindowOf(Event.wheel.windowID); W && W->Events().OnMouseWheel) {
+                int Notches = Event.wheel.y;
+                if (Event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) Notches = -Notches;
+                if (Notches != 0) W->Events().OnMouseWheel(Notches);
+            }
             return;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (TSdlWindow* W = WindowOf(Event.key.windowID)) {
                 int Key = KeyCodeFromSdl(Event.key.keysym.sym);
                 const TWindowEvents& E = W->Events();
+                if (E.OnToggleFullScreen && IsFullScreenToggle(Event.key.keysym)) {
+                    if (Event.type == SDL_KEYDOWN && !Event.key.repeat) E.OnToggleFullScreen();
+                    return;
+                }
                 if (!Key) return;
                 if (Event.type == SDL_KEYDOWN && E.OnKeyDown)
                     E.OnKeyDown(Key);
