@@ -87,6 +87,19 @@ void TLasScreen::Compose() {
     RefreshFrame();
 }
 
+void TLasScreen::ComposeUpTo(const TLasLayer& Top, TLasGraphic& Dest) const {
+    int W = Dest.Width(), H = Dest.Height();
+    const TLasLayer* Start = BaseLayer;
+    for (const TLasLayer* Layer = BaseLayer; Layer; Layer = Layer->Next) {
+        if (CoversWhole(*Layer, W, H)) Start = Layer;
+        if (Layer == &Top) break;
+    }
+    for (const TLasLayer* Layer = Start; Layer; Layer = Layer->Next) {
+        if (Layer->Visible) Layer->DrawOn(Dest);
+        if (Layer == &Top) break;
+    }
+}
+
 void TLasScreen::RefreshFrame() {
     // The same as `Assign`, without making new planes when the frame already has the
     // composed buffer's size and mode, which it has but for the first time.
