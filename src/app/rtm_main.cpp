@@ -48,6 +48,7 @@ constexpr TCommandRow CommandTable[] = {
     {CommandCode::Music, &TfrmMain::Exec_Music, 0},
     {CommandCode::Sound, &TfrmMain::Exec_Sound, 0},
     {CommandCode::MusicStop, &TfrmMain::Exec_MusicStop, 0},
+    {CommandCode::SaveCtrl, &TfrmMain::Exec_SaveCtrl, 0},
 };
 
 // The table by type code, built once.
@@ -93,7 +94,8 @@ void TfrmMain::FormCreate() {
     AccessControl = std::make_unique<TNarvoAccessControl>(Platform, Random);
     ScreenControl = std::make_unique<TScreenControl>(Platform, Random);
     MusicCtrl = std::make_unique<TMusicCtrl>(Platform);
-    SaveSystem = std::make_unique<TSaveSystem>(*AccessControl, *ScreenControl, *MusicCtrl);
+    SaveSystem =
+        std::make_unique<TSaveSystem>(*AccessControl, *ScreenControl, *MusicCtrl, Platform);
     ScreenControl->AccessControl = AccessControl.get();
     LegacyMode = 0;
     FirstShow = 1;
