@@ -34,12 +34,12 @@ inline std::string SaveTestScenario(const std::string& Body, const std::string& 
 
 class TOpenWork {
 public:
-    // Writes the scenario as `Dir`/work.nvf and opens it; its data directory is
-    // `Dir`/work/ unless the scenario says otherwise.
+    // Writes the scenario as `Dir`/work.nvf (an empty one: the file is there already)
+    // and opens it; its data directory is `Dir`/work/ unless the scenario says otherwise.
     TOpenWork(const std::string& Dir, const std::string& ScenarioUtf8,
               THeadlessOptions Options = DefaultOptions())
         : Platform(Options), Main(Platform, Start(Dir)) {
-        WriteFile(Dir + "/work.nvf", ScenarioBytes(ScenarioUtf8));
+        if (!ScenarioUtf8.empty()) WriteFile(Dir + "/work.nvf", ScenarioBytes(ScenarioUtf8));
         Main.FormCreate();
         Main.FormShow();
     }

@@ -275,16 +275,19 @@ bool TSaveSystem::OpenValueFile(const std::string& Path, int32_t Mode) {
     pkg_writer_init(FWriter);
     pkg_writer_magic(FWriter, SaveMagic);
     FWriter.Atomic = true;
-    bool Open = false;
+    bool Open;
     if (Append) {
-        // The reader's own copy starts as the data directory's file.
+        // The reader's own copy starts as the data directory's file. A copy that fails
+        // fails the open: starting afresh would replace a whole save with its values.
+        bool Copied = true;
         if (Target != Source) {
             TResultOr<std::string> Old = ReadWholeFile(Source);
-            Append = Old && AtomicWriteFile(Target, *Old);
+            Copied = Old && AtomicWriteFile(Target, *Old);
         }
-        Open = Append && pkg_append(FWriter, Target);
+        Open = Copied && pkg_append(FWriter, Target);
+    } else {
+        Open = pkg_create(FWriter, Target);
     }
-    if (!Open) Open = pkg_create(FWriter, Target);
     if (!Open) return false;
     ValueFilePath_ = Target;
     ValueFileMode = vmWriting;
