@@ -27,14 +27,6 @@ namespace narvo {
 // [SECTION] Creation and paths
 // -----------------------------------------------------------------------------------------
 
-struct TSaveSystem::TSaveContents {
-    TStringList Info;
-    TStringList Stack; // top first
-    TScreenSaveInfo Screen;
-    std::string Values;
-    std::string Texts;
-};
-
 TSaveSystem::TSaveSystem(TNarvoAccessControl& AccessControl, TScreenControl& ScreenControl,
                          TMusicCtrl& MusicCtrl, TPlatform& Platform)
     : FAccessControl(AccessControl), FScreenControl(ScreenControl), FMusicCtrl(MusicCtrl),
@@ -156,7 +148,7 @@ bool TSaveSystem::SaveSmallImage(PkgWriter& Writer) {
 // [SECTION] Save files: reading
 // -----------------------------------------------------------------------------------------
 
-TResult TSaveSystem::ReadSave(PkgReader& Reader, bool Legacy, TSaveContents& Out) {
+TResult ReadSaveBody(PkgReader& Reader, bool WithBackground, TSaveFileContents& Out) {
     if (TResult Read = ReadSaveStrings(Reader, TNarvoProcessStack::EntryName, Out.Stack); !Read)
         return Read;
     // The top frame is where play goes on; a stack without one cannot be played.
@@ -164,7 +156,7 @@ TResult TSaveSystem::ReadSave(PkgReader& Reader, bool Legacy, TSaveContents& Out
     Probe.SetLines(Out.Stack);
     if (!Probe.Pop())
         return TResult::Failure(TErrorCode::Damaged, "the call stack holds no position");
-    if (TResult Read = ReadScreenSaveInfo(Reader, Legacy, Out.Screen); !Read) return Read;
+    if (TResult Read = ReadScreenSaveInfo(Reader, WithBackground, Out.Screen); !Read) return Read;
     if (TResult Read =
             ReadSaveEntry(Reader, TVariableCtrl::ValueEntryName, MaxSaveTextEntry, Out.Values);
         !Read)
@@ -184,12 +176,12 @@ bool TSaveSystem::LoadGame(const std::string& Path) {
     };
     PkgReader Reader;
     if (!pkg_open(Source, Reader)) return Refuse("its container does not open");
-    TSaveContents Contents;
+    TSaveFileContents Contents;
     if (TResult Info = ReadSaveStrings(Reader, InfoEntry, Contents.Info); !Info)
         return Info.Code() == TErrorCode::NotFound ? false : Refuse(Info.Message());
     // A save of a newer player is left alone, without a word.
     if (ReadListInteger(Contents.Info, "SaveSystem.Version", 1) > 1) return false;
-    if (TResult Read = ReadSave(Reader, Legacy, Contents); !Read) return Refuse(Read.Message());
+    if (TResult Read = ReadSaveBody(Reader, Legacy, Contents); !Read) return Refuse(Read.Message());
     pkg_close(Reader);
 
     std::string Build = FAccessControl.NarvoFile.ReadString("Narvo", "BuildID", "");
@@ -217,7 +209,7 @@ TLasLayer* LayerNamed(TScreenControl& Screen, std::string_view Name) {
 
 } // namespace
 
-void TSaveSystem::ApplySave(TSaveContents& Contents) {
+void TSaveSystem::ApplySave(const TSaveFileContents& Contents) {
     TNarvoAccessControl& Access = FAccessControl;
     TNarvoProcessStack& Stack = Access.Stack;
     Stack.SetLines(Contents.Stack);

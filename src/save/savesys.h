@@ -13,6 +13,7 @@
 #pragma once
 
 #include "data/pkg.h"
+#include "graphics/scrnctrl_save.h"
 #include "save/save_folder.h"
 #include "system/icm_sub.h"
 #include "system/result.h"
@@ -39,6 +40,21 @@ constexpr int32_t vfAppend = 2;
 constexpr uint8_t vmNone = 0;
 constexpr uint8_t vmReading = 1;
 constexpr uint8_t vmWriting = 2;
+
+// What a save file brings back, read and checked whole before any of it is used.
+struct TSaveFileContents {
+    TStringList Info;  // "savefile.info"
+    TStringList Stack; // "stack.info", top first
+    TScreenSaveInfo Screen;
+    std::string Values; // "valuevar.info"
+    std::string Texts;  // "stringvar.info"
+};
+
+// The entries of a save besides "savefile.info" (read before, for its version): the call
+// stack, which must hold a position to play on from, the screen's entries (with or
+// without the background picture), and the two variable lists. Missing or damaged
+// entries fail the read.
+TResult ReadSaveBody(PkgReader& Reader, bool WithBackground, TSaveFileContents& Out);
 
 class TSaveSystem {
 public:
@@ -110,10 +126,8 @@ private:
     bool PrepareFolder(const std::string& Dir, bool Ask);
     // Writes `FSaveInfo` into the value file being written and commits it.
     void FinishValueFile();
-    // The checked contents of a save, or why it is refused.
-    struct TSaveContents;
-    TResult ReadSave(PkgReader& Reader, bool Legacy, TSaveContents& Out);
-    void ApplySave(TSaveContents& Contents);
+    // Puts a checked save in place and resumes through "_system"/"_reload".
+    void ApplySave(const TSaveFileContents& Contents);
 
     TNarvoAccessControl& FAccessControl;
     TScreenControl& FScreenControl;
