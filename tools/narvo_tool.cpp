@@ -13,6 +13,7 @@ const TSubcommand Subcommands[] = {
     {"image", "decode a picture as the player does and write it as PNG", RunImageTool},
     {"pack", "list, extract, create and append to containers", RunPackTool},
     {"replay", "play a work headless on a virtual clock and print what happens", RunReplayTool},
+    {"save", "show what a save file holds: entries, information, position, thumbnail", RunSaveTool},
     {"text", "lay a text out like a message layer and write its pages as PNG", RunTextTool},
     {nullptr, nullptr, nullptr},
 };

@@ -24,5 +24,6 @@ int RunReplayTool(const TArgs& Args);
 int RunImageTool(const TArgs& Args);
 int RunTextTool(const TArgs& Args);
 int RunEffectTool(const TArgs& Args);
+int RunSaveTool(const TArgs& Args);
 
 } // namespace narvo::tool
