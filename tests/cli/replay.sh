@@ -14,12 +14,17 @@ check() { # check NAME EXPECTED ACTUAL
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The demo saves into its data directory beside the package: each run gets a copy of its
+# own, so that no run finds the saves and settings of another.
+mkdir "$work/demo"
+cp "$build/narvo.nvp" "$build"/demo_* "$work/demo/"
+demo="$work/demo/narvo.nvp"
 
 # The demo package: the last lines of a run stopped by --until in the middle of the
 # picture's transition.
-out=$("$tool" replay --trace --vars --until 1000 "$build/narvo.nvp")
+out=$("$tool" replay --trace --vars --until 1000 "$demo")
 check "package status" 3 $?
-check "package tail" "cmd 200 demo/start 5 @Move
+check "package tail" "cmd 200 demo/start 6 @Move
 cmd 200 demo/show 0 @GraphicDraw
 value count=10
 string greeting=ようこそ 10
@@ -29,7 +34,7 @@ check "package head" "cmd 200 _system/_init 0 @Return" "$(printf '%s\n' "$out" |
 # The demo's message as it is put in place, the screen's lists at a scripted moment (the
 # text layer hidden while its message is revealed) and at the end.
 printf '1500 dump # while the message is revealed\n' >"$work/dump.txt"
-out=$("$tool" replay --messages --screen --script "$work/dump.txt" --until 7000 "$build/narvo.nvp")
+out=$("$tool" replay --messages --screen --script "$work/dump.txt" --until 7000 "$demo")
 check "screen status" 3 $?
 check "screen output" "message 1400 テキストレイヤー: <+04>ようこそ 10<N>#<clNavy>Narvo<clBlack> のデモへようこそ。#文字は一つずつ<FAST>速く<NORMAL>、<SLOW>ゆっくり<NORMAL>、#<B>太く<N>、<clMaroon>色を変えて<clBlack>現れます。<W10>#絵は<clGreen>フェード<clBlack>で現れました。
 process Stack.BookName=demo
@@ -37,14 +42,25 @@ process Stack.PageName=show
 process Stack.CommandIndex=2
 process @StackBorder
 layer テキストレイヤー=非表示
+layer slot3=非表示
+layer slot2=非表示
+layer slot1=非表示
+layer panel=非表示
 layer 背景レイヤー=hills.png
 layer =
 dump end
+dialog warning yes/no: セーブファイルの保存のため\n\"$work/demo/narvo/\" フォルダを作成します。\nよろしいですか？
+answer yes
+message 6341 テキストレイヤー: <+04>セーブ画面<N>#<*12>１　2006/04/01 12:00:06#２　（空き）#３　（空き）#<W20><clNavy>スロット１をロードします……<clBlack><W15>
 process Stack.BookName=demo
-process Stack.PageName=idle
-process Stack.CommandIndex=2
+process Stack.PageName=savescreen
+process Stack.CommandIndex=5
 process @StackBorder
-layer テキストレイヤー=
+layer テキストレイヤー=非表示
+layer slot3=非表示
+layer slot2=非表示
+layer slot1=_smallimage.bmp
+layer panel=savepanel.png
 layer 背景レイヤー=hills.png
 layer =
 end until 7000" "$out"
@@ -64,7 +80,7 @@ answer ok
 end finished 500' "$out"
 
 # Shots are pictures of the window as the reader would see it.
-"$tool" replay --until 500 --shot "300:$work/at300.png" --final-shot "$work/final.png" "$build/narvo.nvp" >/dev/null
+"$tool" replay --until 500 --shot "300:$work/at300.png" --final-shot "$work/final.png" "$demo" >/dev/null
 check "shot status" 3 $?
 for shot in at300 final; do
     check "$shot is a PNG" "89504e47" "$(head -c 4 "$work/$shot.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')"
