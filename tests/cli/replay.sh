@@ -49,7 +49,7 @@ layer panel=非表示
 layer 背景レイヤー=hills.png
 layer =
 dump end
-dialog warning yes/no: セーブファイルの保存のため\n\"$work/demo/narvo/\" フォルダを作成します。\nよろしいですか？
+dialog warning yes/no: セーブファイルの保存のため\n\"$work/demo/demo_save/\" フォルダを作成します。\nよろしいですか？
 answer yes
 message 6341 テキストレイヤー: <+04>セーブ画面<N>#<*12>１　2006/04/01 12:00:06#２　（空き）#３　（空き）#<W20><clNavy>スロット１をロードします……<clBlack><W15>
 process Stack.BookName=demo
