@@ -3,17 +3,21 @@
 // dynamic items (buttons of two frames each), every picture a PNG file of the work.
 //
 // SaveGame (thumbnail included, written through a temporary file, flushed and renamed)
-// against writing and flushing the same bytes with plain file calls; LoadGame (every
-// entry read and checked, the pictures loaded, the screen composed and painted) against
-// loading the pictures the save names with the player's own picture loading. The goals:
-// at most 1.5 times each.
+// against writing and flushing the same bytes with plain file calls, and against the
+// same plain calls replacing a file the way a save must (a temporary file, its flush, the
+// rename and the folder's flush); the thumbnail alone. LoadGame (every entry read and
+// checked, the pictures loaded, the screen composed and painted) against loading the
+// pictures the save names with the player's own picture loading. The goals: at most 1.5
+// times each.
 #include "app/rtm_main.h"
+#include "graphics/las_scale.h"
 #include "graphics/png_io.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +166,86 @@ void BM_WriteAndFlushSameBytes(benchmark::State& State) {
     State.counters["bytes"] = double(Bytes->size());
 }
 BENCHMARK(BM_WriteAndFlushSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same bytes as a file that replaces another whole: written to a temporary file,
+// flushed, renamed over the old one, and the rename flushed with the folder. This is the
+// least any save that never destroys the previous one can cost.
+void BM_ReplaceWithSameBytes(benchmark::State& State) {
+    TScene& S = Scene();
+    TResultOr<std::string> Bytes = ReadWholeFile(S.SavePath);
+    std::string Path = S.Dir + "work/plain.dat", Temp = Path + ".tmp";
+    for (auto _ : State) {
+        int Fd = open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (write(Fd, Bytes->data(), Bytes->size()) != ssize_t(Bytes->size()) || fsync(Fd) != 0)
+            State.SkipWithError("the write failed");
+        close(Fd);
+        if (rename(Temp.c_str(), Path.c_str()) != 0) State.SkipWithError("the rename failed");
+        int Dir = open((S.Dir + "work").c_str(), O_RDONLY | O_DIRECTORY);
+        fsync(Dir);
+        close(Dir);
+    }
+}
+BENCHMARK(BM_ReplaceWithSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The thumbnail alone: the screen composed without its top layer and shrunk to 80 by 60,
+// into a container on /dev/null.
+void BM_SmallImage(benchmark::State& State) {
+    TScene& S = Scene();
+    PkgWriter Writer;
+    pkg_writer_init(Writer);
+    pkg_writer_magic(Writer, "NV5SAVE");
+    if (!pkg_create(Writer, "/dev/null")) std::abort();
+    for (auto _ : State) S.Main->SaveSystem->SaveSmallImage(Writer);
+    pkg_finish(Writer);
+}
+BENCHMARK(BM_SmallImage)->Unit(benchmark::kMillisecond);
+
+// The shrink of the thumbnail alone, 1920 by 1080 to 80 by 60, against pixman's box
+// filter over the same area (a separable convolution with box kernels), the nearest
+// thing a library does to averaging each pixel's area.
+TPicture NoisePicture() {
+    TPicture P(ScreenW, ScreenH);
+    std::mt19937 Rng(3);
+    for (uint32_t& Word : P.Pixels) Word = Rng() & 0xFFFFFF;
+    return P;
+}
+
+void BM_AreaAverageScale(benchmark::State& State) {
+    TPicture Source = NoisePicture();
+    TPicture Dest(80, 60);
+    for (auto _ : State) {
+        AreaAverageScale(Source, Dest);
+        benchmark::DoNotOptimize(Dest.Pixels.data());
+    }
+}
+BENCHMARK(BM_AreaAverageScale)->Unit(benchmark::kMillisecond);
+
+void BM_PixmanBoxFilter(benchmark::State& State) {
+    TPicture Source = NoisePicture();
+    TPicture Dest(80, 60);
+    pixman_image_t* S = pixman_image_create_bits(PIXMAN_x8r8g8b8, ScreenW, ScreenH,
+                                                 Source.Pixels.data(), ScreenW * 4);
+    pixman_image_t* D =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, 80, 60, Dest.Pixels.data(), 80 * 4);
+    pixman_fixed_t Sx = pixman_double_to_fixed(ScreenW / 80.0);
+    pixman_fixed_t Sy = pixman_double_to_fixed(ScreenH / 60.0);
+    pixman_transform_t Scale;
+    pixman_transform_init_scale(&Scale, Sx, Sy);
+    pixman_image_set_transform(S, &Scale);
+    int N = 0;
+    pixman_fixed_t* Params =
+        pixman_filter_create_separable_convolution(&N, Sx, Sy, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX,
+                                                   PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 0, 0);
+    pixman_image_set_filter(S, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, Params, N);
+    for (auto _ : State) {
+        pixman_image_composite32(PIXMAN_OP_SRC, S, nullptr, D, 0, 0, 0, 0, 0, 0, 80, 60);
+        benchmark::DoNotOptimize(Dest.Pixels.data());
+    }
+    free(Params);
+    pixman_image_unref(S);
+    pixman_image_unref(D);
+}
+BENCHMARK(BM_PixmanBoxFilter)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGame(benchmark::State& State) {
     TScene& S = Scene();

@@ -39,38 +39,40 @@ void AreaAverageScale(const TPicture& Source, TPicture& Dest) {
     const std::vector<TSpan> Rows = Spans(Source.Height, Dest.Height);
     const std::vector<TSpan> Cols = Spans(Source.Width, Dest.Width);
     const uint64_t Divisor = uint64_t(Source.Height) * uint64_t(Source.Width);
-    // Per source column and channel: the rows of one destination row, weighted. A row
-    // weight is at most the source height, so 255 times it fits 32 bits for any picture
-    // the player makes.
-    std::vector<uint32_t> Acc(size_t(Source.Width) * 3);
+    const uint64_t Half = Divisor / 2;
+    // Per source column, one plane per channel: the rows of one destination row,
+    // weighted. The weights of a destination row add up to the source height, so 255
+    // times them fits 32 bits for any picture of up to 16 million rows.
+    const size_t W = size_t(Source.Width);
+    std::vector<uint32_t> Acc(W * 3);
+    uint32_t* B = Acc.data();
+    uint32_t* G = B + W;
+    uint32_t* R = G + W;
     for (int Y = 0; Y < Dest.Height; ++Y) {
         std::fill(Acc.begin(), Acc.end(), 0u);
         const TSpan& Row = Rows[size_t(Y)];
         for (size_t K = 0; K < Row.Weight.size(); ++K) {
-            const uint32_t W = Row.Weight[K];
+            const uint32_t Wy = Row.Weight[K];
             const uint32_t* Src = Source.Row(Row.First + int(K));
-            uint32_t* A = Acc.data();
-            for (int X = 0; X < Source.Width; ++X, A += 3) {
-                uint32_t P = Src[X];
-                A[0] += W * (P & 0xFF);
-                A[1] += W * ((P >> 8) & 0xFF);
-                A[2] += W * ((P >> 16) & 0xFF);
+            for (size_t X = 0; X < W; ++X) {
+                const uint32_t P = Src[X];
+                B[X] += Wy * (P & 0xFF);
+                G[X] += Wy * ((P >> 8) & 0xFF);
+                R[X] += Wy * ((P >> 16) & 0xFF);
             }
         }
         uint32_t* Out = Dest.Row(Y);
         for (int X = 0; X < Dest.Width; ++X) {
             const TSpan& Col = Cols[size_t(X)];
-            uint64_t B = 0, G = 0, R = 0;
-            const uint32_t* A = Acc.data() + size_t(Col.First) * 3;
-            for (size_t K = 0; K < Col.Weight.size(); ++K, A += 3) {
-                const uint64_t W = Col.Weight[K];
-                B += W * A[0];
-                G += W * A[1];
-                R += W * A[2];
+            uint64_t SumB = 0, SumG = 0, SumR = 0;
+            for (size_t K = 0, At = size_t(Col.First); K < Col.Weight.size(); ++K, ++At) {
+                const uint64_t Wx = Col.Weight[K];
+                SumB += Wx * B[At];
+                SumG += Wx * G[At];
+                SumR += Wx * R[At];
             }
-            const uint64_t Half = Divisor / 2;
-            Out[X] = uint32_t((R + Half) / Divisor) << 16 | uint32_t((G + Half) / Divisor) << 8 |
-                     uint32_t((B + Half) / Divisor);
+            Out[X] = uint32_t((SumR + Half) / Divisor) << 16 |
+                     uint32_t((SumG + Half) / Divisor) << 8 | uint32_t((SumB + Half) / Divisor);
         }
     }
 }

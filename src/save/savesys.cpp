@@ -135,12 +135,15 @@ bool TSaveSystem::SaveSmallImage(PkgWriter& Writer) {
     const TLasScreen& Screen = *Window->Screen;
     // The picture without the top layer: in window 0 that is the message text, so the
     // thumbnail shows the scene. Dynamic items are left out as well.
-    TLasGraphic Surface;
-    Surface.SetSize(Screen.LayersGraphic.Width(), Screen.LayersGraphic.Height());
+    // The screen-sized surface is kept from one save to the next: making it anew would
+    // cost more than the composing.
+    int W = Screen.LayersGraphic.Width(), H = Screen.LayersGraphic.Height();
+    if (!Thumbnail_) Thumbnail_ = std::make_unique<TLasGraphic>();
+    if (Thumbnail_->Width() != W || Thumbnail_->Height() != H) Thumbnail_->SetSize(W, H);
     int Count = Screen.LayerCount();
-    Screen.ComposeUpTo(*Screen.LayerAt(Count < 2 ? 0 : Count - 2), Surface);
+    Screen.ComposeUpTo(*Screen.LayerAt(Count < 2 ? 0 : Count - 2), *Thumbnail_, clWhite);
     TPicture Small(SmallImageWidth, SmallImageHeight, 0x00FFFFFF);
-    AreaAverageScale(*Surface.ColourPlane, Small);
+    AreaAverageScale(*Thumbnail_->ColourPlane, Small);
     return pkg_write_stream(Writer, EncodeBmp(Small), SmallImageEntry);
 }
 

@@ -19,12 +19,14 @@
 #include "system/result.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace narvo {
 
+class TLasGraphic;
 class TMusicCtrl;
 class TNarvoAccessControl;
 class TPlatform;
@@ -138,7 +140,8 @@ private:
     PkgWriter FWriter;
     std::string ValueFilePath_; // the file `FWriter` replaces when it is finished
     TSaveFolder Folder_;
-    std::string FolderSource_; // the data directory `Folder_` was set up for
+    std::string FolderSource_;               // the data directory `Folder_` was set up for
+    std::unique_ptr<TLasGraphic> Thumbnail_; // the screen composed for the thumbnail
 };
 
 } // namespace narvo
