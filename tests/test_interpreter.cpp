@@ -410,7 +410,10 @@ TEST(Package, UnpacksFlaggedEntriesOnceAndNeverOutsideTheDataDirectory) {
     ASSERT_EQ(Run.Dialogs.size(), 2u);
     EXPECT_NE(Run.DialogText(0).find("..\\escape.txt"), std::string::npos);
     EXPECT_NE(Run.DialogText(1).find("sub\\deep.png"), std::string::npos);
-    EXPECT_EQ(FindFiles(Dir / "story", "*").size(), 3u); // no temporary files left
+    // No temporary files left: the three unpacked files and the settings file written
+    // when the player closed.
+    EXPECT_EQ(FindFiles(Dir / "story", "*"),
+              (std::vector<std::string>{"bgm.ogg", "c_save00.svi", "old.png", "画像.png"}));
     EXPECT_TRUE(Run.Finished);
 }
 

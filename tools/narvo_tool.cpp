@@ -14,6 +14,7 @@ const TSubcommand Subcommands[] = {
     {"lint", "check a work for faults a reader would meet, as FILE:LINE: lines", RunLintTool},
     {"pack", "list, extract, create and append to containers", RunPackTool},
     {"replay", "play a work headless on a virtual clock and print what happens", RunReplayTool},
+    {"save", "show what a save file holds: entries, information, position, thumbnail", RunSaveTool},
     {"text", "lay a text out like a message layer and write its pages as PNG", RunTextTool},
     {nullptr, nullptr, nullptr},
 };

@@ -582,9 +582,13 @@ private:
         return false;
     }
 
-    // Pictures come from the package (from the disk for a plain scenario), then from the
-    // runtime library.
+    // Pictures come from an open save file, the package (from the disk for a plain
+    // scenario), then the runtime library.
     void CheckPicture(int Line, const std::string& Name) {
+        // The pictures a save file carries, drawn while a value file holds the save open
+        // (a load screen's thumbnails).
+        for (const char* SaveEntry : {"_smallimage.bmp", "_background.bmp"})
+            if (SameTextAscii(Name, SaveEntry)) return;
         bool Found = Work_.IsPackage ? InEntries(Work_.Entries, Name, false) : OnDisk(Name);
         if (Found || InLibrary(Name)) return;
         if (Work_.IsPackage && OnDisk(Name))

@@ -53,6 +53,7 @@ constexpr TCommandRow CommandTable[] = {
     {CommandCode::DynamicLayer, &TfrmMain::Exec_DynamicLayer, 0},
     {CommandCode::DynamicLayerClear, &TfrmMain::Exec_DynamicLayerClear, 0},
     {CommandCode::StringInput, &TfrmMain::Exec_StringInput, 0},
+    {CommandCode::SaveCtrl, &TfrmMain::Exec_SaveCtrl, 0},
 };
 
 // The table by type code, built once.
@@ -98,7 +99,8 @@ void TfrmMain::FormCreate() {
     AccessControl = std::make_unique<TNarvoAccessControl>(Platform, Random);
     ScreenControl = std::make_unique<TScreenControl>(Platform, Random);
     MusicCtrl = std::make_unique<TMusicCtrl>(Platform);
-    SaveSystem = std::make_unique<TSaveSystem>(*AccessControl, *ScreenControl, *MusicCtrl);
+    SaveSystem =
+        std::make_unique<TSaveSystem>(*AccessControl, *ScreenControl, *MusicCtrl, Platform);
     ScreenControl->AccessControl = AccessControl.get();
     LegacyMode = 0;
     FirstShow = 1;

@@ -113,6 +113,10 @@ public:
     uint8_t Exec_Music(TNarvoCommand& Command);
     uint8_t Exec_Sound(TNarvoCommand& Command);
     uint8_t Exec_MusicStop(TNarvoCommand& Command);
+    // Saves, value files and stored values (rtm_save.cpp).
+    uint8_t Exec_SaveCtrl(TNarvoCommand& Command);
+    uint8_t Exec_LoadValue(TNarvoCommand& Command);
+    uint8_t Exec_SaveValue(TNarvoCommand& Command);
     // The system switches (rtm_system.cpp).
     uint8_t Exec_System(TNarvoCommand& Command);
 

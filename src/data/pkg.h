@@ -204,4 +204,10 @@ bool pkg_add_file(PkgWriter& Writer, const std::string& Path, std::string_view N
 bool pkg_write_strings(PkgWriter& Writer, const TStringList& List, std::string_view Name);
 bool pkg_write_stream(PkgWriter& Writer, std::string_view Bytes, std::string_view Name);
 
+// A seam for tests of interrupted saving: when set, the gate is asked before every write
+// of container bytes and before an atomic writer commits its file, and a false answer
+// fails that step the way a full disk would. Null (the default) lets everything through.
+using TPkgWriteGate = bool (*)();
+void pkg_set_write_gate(TPkgWriteGate Gate);
+
 } // namespace narvo

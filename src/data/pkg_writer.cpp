@@ -73,8 +73,11 @@ void CloseOutput(PkgWriter& W) {
     W.File = nullptr;
 }
 
+TPkgWriteGate WriteGate = nullptr;
+
 void Put(PkgWriter& W, const void* Data, size_t N) {
-    if (N > 0 && std::fwrite(Data, 1, N, W.File) != N) W.Failed = true;
+    if (N == 0) return;
+    if ((WriteGate && !WriteGate()) || std::fwrite(Data, 1, N, W.File) != N) W.Failed = true;
 }
 
 bool OpenOutput(PkgWriter& W, const std::string& Path, const char* Mode) {
@@ -183,6 +186,10 @@ uint32_t AttributeWord(const PkgWriter& W) {
 }
 
 } // namespace
+
+void pkg_set_write_gate(TPkgWriteGate Gate) {
+    WriteGate = Gate;
+}
 
 void pkg_writer_init(PkgWriter& Writer) {
     CloseOutput(Writer);
@@ -414,7 +421,7 @@ bool pkg_finish(PkgWriter& Writer) {
     Put(Writer, "EP", 2);
     bool Ok = !Writer.Failed;
     if (Writer.AtomicOut) {
-        Ok = Ok && Writer.AtomicOut->Commit().Ok();
+        Ok = Ok && (!WriteGate || WriteGate()) && Writer.AtomicOut->Commit().Ok();
         if (!Ok) Writer.AtomicOut->Abort();
         Writer.AtomicOut.reset();
     } else {

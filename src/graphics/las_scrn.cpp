@@ -87,6 +87,23 @@ void TLasScreen::Compose() {
     RefreshFrame();
 }
 
+void TLasScreen::ComposeUpTo(const TLasLayer& Top, TLasGraphic& Dest, uint32_t Uncovered) const {
+    int W = Dest.Width(), H = Dest.Height();
+    const TLasLayer* Start = nullptr;
+    for (const TLasLayer* Layer = BaseLayer; Layer; Layer = Layer->Next) {
+        if (CoversWhole(*Layer, W, H)) Start = Layer;
+        if (Layer == &Top) break;
+    }
+    if (!Start) {
+        Dest.FillRect(0, 0, W, H, Uncovered);
+        Start = BaseLayer;
+    }
+    for (const TLasLayer* Layer = Start; Layer; Layer = Layer->Next) {
+        if (Layer->Visible) Layer->DrawOn(Dest);
+        if (Layer == &Top) break;
+    }
+}
+
 void TLasScreen::RefreshFrame() {
     // The same as `Assign`, without making new planes when the frame already has the
     // composed buffer's size and mode, which it has but for the first time.

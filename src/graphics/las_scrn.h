@@ -37,6 +37,11 @@ public:
 
     // The visible layers onto `LayersGraphic`, then `RefreshFrame`.
     void Compose();
+    // The visible layers from the base up to `Top` (a layer of this stack) onto `Dest`, as
+    // `Compose` draws them: the part of the stack a picture of the screen without its
+    // upper layers shows. `Dest` is first filled with `Uncovered` (0x00BBGGRR) unless a
+    // layer drawn covers all of it.
+    void ComposeUpTo(const TLasLayer& Top, TLasGraphic& Dest, uint32_t Uncovered) const;
     // `FrameGraphic` becomes the composed layers with the dynamic items over them.
     void RefreshFrame();
     // The same within `Part` only: the pixels there become exactly what `RefreshFrame`

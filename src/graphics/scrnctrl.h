@@ -22,6 +22,9 @@ namespace narvo {
 class TNarvoAccessControl;
 class TPlatform;
 class TRandom;
+struct PkgReader;
+struct PkgWriter;
+struct TScreenSaveInfo;
 
 // One window of the player: its layer screen and the settings it was made from.
 struct TNarvoWindow {
@@ -114,6 +117,17 @@ public:
     // The face texts are drawn in: window 0's "FontName", or the reader's system font
     // when no installed face has that name.
     std::string TextFontName();
+
+    // Window 0 in a save file (scrnctrl_save.cpp). `SaveInfo` writes "layer.info",
+    // "dynamiclayer.info" and, with the background, "_background.bmp"; true when every
+    // entry was written (no dynamic items make an empty list, which counts as written).
+    bool SaveInfo(PkgWriter& Writer, bool WithBackground);
+    // `ReadScreenSaveInfo`, then `ApplyInfo` with the repaint; false, changing nothing,
+    // when the save's screen entries are missing or damaged.
+    bool LoadInfo(PkgReader& Reader, bool WithBackground);
+    // Puts checked save entries on window 0: the layers by position, the dynamic items in
+    // their saved stacking order, the background; with `Repaint`, composes and paints.
+    void ApplyInfo(const TScreenSaveInfo& Info, bool Repaint);
 
 private:
     TLasScreen* ScreenOf(int Index) const;

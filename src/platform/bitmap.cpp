@@ -430,6 +430,41 @@ std::string EncodeBmp(const TPicture& Picture) {
     return S;
 }
 
+std::string EncodeBmp32(const TPicture& Picture) {
+    const uint32_t W = uint32_t(Picture.Width), H = uint32_t(Picture.Height);
+    const uint32_t ImageSize = W * 4 * H;
+    std::string S;
+    S.reserve(54 + ImageSize);
+    S += "BM";
+    Put32(S, 54 + ImageSize);
+    Put32(S, 0);
+    Put32(S, 54);
+    Put32(S, 40);
+    Put32(S, W);
+    Put32(S, H);
+    Put16(S, 1);
+    Put16(S, 32);
+    Put32(S, BiRgb);
+    Put32(S, ImageSize);
+    Put32(S, 0);
+    Put32(S, 0);
+    Put32(S, 0);
+    Put32(S, 0);
+    size_t RowStart = S.size();
+    S.resize(RowStart + ImageSize, '\0');
+    for (uint32_t Y = 0; Y < H; ++Y) {
+        const uint32_t* Src = Picture.Row(int(H - 1 - Y));
+        uint8_t* D = reinterpret_cast<uint8_t*>(S.data()) + RowStart + size_t(Y) * W * 4;
+        for (uint32_t X = 0; X < W; ++X, D += 4) {
+            D[0] = uint8_t(Src[X]);
+            D[1] = uint8_t(Src[X] >> 8);
+            D[2] = uint8_t(Src[X] >> 16);
+            D[3] = 0;
+        }
+    }
+    return S;
+}
+
 TResult SaveBmpFile(const std::string& Path, const TPicture& Picture) {
     return AtomicWriteFile(Path, EncodeBmp(Picture));
 }

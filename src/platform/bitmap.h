@@ -39,6 +39,9 @@ public:
 
 // A 24-bit BMP file image of the picture, rows bottom-up (the form save files store).
 std::string EncodeBmp(const TPicture& Picture);
+// The same as a 32-bit BMP (the unused fourth byte 0), which keeps every pixel word as it
+// is: the background picture of save files.
+std::string EncodeBmp32(const TPicture& Picture);
 TResult SaveBmpFile(const std::string& Path, const TPicture& Picture);
 
 } // namespace narvo
