@@ -941,3 +941,27 @@ TEST(SaveCtrl, ASaveMadeMidMessageRevealsItAgainFromTheStart) {
     for (uint32_t P : W.Platform.Window().ReadFrame().Pixels) Text |= (P & 0xFFFFFF) != 0xFFFFFF;
     EXPECT_TRUE(Text);
 }
+
+// "%_fullscreen%" says whether the window is full screen now: a save made in full screen
+// and loaded in a window does not bring back the old answer. The second pass after the
+// load knows it is the second from a value kept in the settings, which loads leave alone.
+TEST(SaveCtrl, LoadingKeepsTheFullScreenVariableTrue) {
+    TTempDir Dir;
+    std::string SavePage = "<Book=\"c\">\n<Page=\"s\">\n" +
+                           SaveCtrl("AutoSave", "SaveCtrl.FileName=fs.sav\n") +
+                           "@Return\n<Page End>\n<Book End>\n";
+    TOpenWork W(Dir.Path(),
+                SaveTestScenario(
+                    "System.Command=FullScreen\n@System\n"
+                    "Call.BookName=c\nCall.PageName=s\n@Call\n" +
+                        SaveCtrl("LoadValue", "SaveCtrl.Key=done\nSaveCtrl.Variable=%done%\n") +
+                        "if.Variable1=%done%\nif.Variable2=1\n@if\n"
+                        "ValueCtrl.ValueVar=%after%\nValueCtrl.LeftValue=%_fullscreen%\n"
+                        "@ValueCtrl\n@else\n" +
+                        SaveCtrl("SaveValue", "SaveCtrl.Key=done\nSaveCtrl.Value=1\n") +
+                        "System.Command=WindowMode\n@System\n" +
+                        SaveCtrl("AutoLoad", "SaveCtrl.FileName=fs.sav\n") + "@endif\n@rem\n",
+                    "", SavePage));
+    W.Run();
+    EXPECT_EQ(Value(W, "after"), "0");
+}

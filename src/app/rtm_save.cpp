@@ -57,7 +57,10 @@ constexpr TSaveWord SaveWords[] = {
      }},
     {"AutoLoad", true,
      [](TfrmMain& Main, TNarvoCommand&, const std::string& Path) -> uint8_t {
-         Main.SaveSystem->LoadGame(Path);
+         // The save's variables hold whether the window was full screen when it was
+         // made; the work must go on reading whether it is now.
+         if (Main.SaveSystem->LoadGame(Path))
+             Main.AccessControl->Variables.Set_Value("%_fullscreen%", Main.FullScreen);
          return 1;
      }},
 };
