@@ -15,6 +15,8 @@ const TSubcommand Subcommands[] = {
     {"pack", "list, extract, create and append to containers", RunPackTool},
     {"replay", "play a work headless on a virtual clock and print what happens", RunReplayTool},
     {"save", "show what a save file holds: entries, information, position, thumbnail", RunSaveTool},
+    {"soak", "play a work headless in a loop with a random reader, to find leaks and crashes",
+     RunSoakTool},
     {"text", "lay a text out like a message layer and write its pages as PNG", RunTextTool},
     {nullptr, nullptr, nullptr},
 };

@@ -28,6 +28,7 @@ int RunTextTool(const TArgs& Args);
 int RunEffectTool(const TArgs& Args);
 int RunLintTool(const TArgs& Args);
 int RunSaveTool(const TArgs& Args);
+int RunSoakTool(const TArgs& Args);
 
 // A name or text from a file, safe to print on a terminal: control characters (C0, DEL,
 // C1) are written as "\xNN", so a name can neither move the cursor nor clear the line.
