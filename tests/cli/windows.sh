@@ -5,16 +5,7 @@
 set -u
 player=$1
 tool=$2
-fail=0
-check() { # check NAME EXPECTED ACTUAL
-    if [ "$2" != "$3" ]; then
-        printf 'FAIL %s\nexpected:\n%s\nactual:\n%s\n' "$1" "$2" "$3"
-        fail=1
-    fi
-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/check.sh"
 
 # --help: the options and the work played without one, on standard output.
 out=$("$player" --help)
