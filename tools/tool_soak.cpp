@@ -114,7 +114,8 @@ int RunSoakTool(const TArgs& Args) {
         RunPlayer(
             Platform, Start,
             [&](TfrmMain& Main) {
-                Platform.SetScript(RandomReader(Random, Headless.Width, Headless.Height, *Headless.Until));
+                Platform.SetScript(
+                    RandomReader(Random, Headless.Width, Headless.Height, *Headless.Until));
                 Main.OnCommand = [&](int32_t, const std::string&) {
                     if (++Commands == WarmUp) WarmRss = ResidentKb();
                     if (Commands >= Options.Commands) Platform.App().Terminate();

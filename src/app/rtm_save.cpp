@@ -59,8 +59,10 @@ constexpr TSaveWord SaveWords[] = {
      [](TfrmMain& Main, TNarvoCommand&, const std::string& Path) -> uint8_t {
          // The save's variables hold whether the window was full screen when it was
          // made; the work must go on reading whether it is now.
-         if (Main.SaveSystem->LoadGame(Path))
-             Main.AccessControl->Variables.Set_Value("%_fullscreen%", Main.FullScreen);
+         TVariableCtrl& Variables = Main.AccessControl->Variables;
+         if (Main.SaveSystem->LoadGame(Path) &&
+             Variables.Get_Value("%_fullscreen%") != Main.FullScreen)
+             Variables.Set_Value("%_fullscreen%", Main.FullScreen);
          return 1;
      }},
 };
