@@ -1,6 +1,8 @@
 // The real window: opens it on an X display, presents a frame and reads back what the
 // window shows, routes events to the window they happened in, and answers the media
 // and display services.
+#include "platform/sdl/sdl_box_draw.h"
+#include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -121,6 +123,77 @@ TEST(SdlWindow, TheInputBoxHoldsAtMostItsLimit) {
     Entered = Platform->Dialogs().InputBox("", "", std::string(Limit - 1, 'b') + "\x96\xBC");
     ASSERT_TRUE(Entered);
     EXPECT_EQ(*Entered, std::string(Limit - 1, 'b'));
+}
+
+// Message boxes are drawn in the window with the player's fonts (so Japanese texts show
+// whatever fonts the desktop has): Enter presses the first button, Escape the last, the
+// arrow keys move between them, a click presses the one under it, and the frame is as it
+// was afterwards. Long lines wrap inside the box.
+TEST(SdlWindow, MessageBoxesAnswerByKeysAndClicksAndRestoreTheFrame) {
+    TResultOr<std::unique_ptr<TPlatform>> Created = CreateSdlPlatform();
+    ASSERT_TRUE(Created) << Created.Error().Message();
+    std::unique_ptr<TPlatform> Platform = std::move(Created).TakeValue();
+    IWindow& Window = Platform->Window();
+    Window.SetClientSize(320, 240);
+    for (uint32_t& Pixel : Window.BackBuffer().Pixels) Pixel = 0x00336699;
+    Window.Show();
+    Window.Present();
+    const TPicture Before = Window.ReadFrame();
+    auto Key = [](SDL_Keycode Sym) {
+        SDL_Event Event{};
+        Event.type = SDL_KEYDOWN;
+        Event.key.keysym.sym = Sym;
+        ASSERT_EQ(SDL_PushEvent(&Event), 1);
+    };
+    IDialogs& Dialogs = Platform->Dialogs();
+    const std::string Question = "\x83\x5a\x81\x5b\x83\x75"; // "セーブ" in Shift-JIS
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Warning, TDialogButtons::YesNo, Question),
+              TDialogResult::Yes);
+    Key(SDLK_ESCAPE);
+    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Error, TDialogButtons::AbortIgnore, Question),
+              TDialogResult::Ignore);
+    Key(SDLK_RIGHT);
+    Key(SDLK_RETURN);
+    EXPECT_EQ(Dialogs.MessageBox(TDialogKind::Question, TDialogButtons::YesNo, Question),
+              TDialogResult::No);
+    EXPECT_EQ(Window.ReadFrame().Pixels, Before.Pixels);
+
+    // A click on the box's last button, found where the box draws it: the lower right of
+    // the box, whose buttons are the only light grey on the frame's blue.
+    TSdlInputBoxHost Host;
+    Host.Back = &Window.BackBuffer();
+    TPicture Drawn;
+    Host.Present = [&] {
+        if (Drawn.Pixels.empty()) Drawn = Window.BackBuffer();
+        Window.Present();
+    };
+    Key(SDLK_ESCAPE);
+    RunSdlMessageBox(Host, TDialogKind::Plain, {TDialogResult::Ok, TDialogResult::Cancel}, Question,
+                     "");
+    int Rightmost = -1, Lowest = -1;
+    for (int Y = 0; Y < Drawn.Height; ++Y)
+        for (int X = 0; X < Drawn.Width; ++X)
+            if (Drawn.At(X, Y) == BoxButtonColour)
+                Rightmost = std::max(Rightmost, X), Lowest = std::max(Lowest, Y);
+    ASSERT_GT(Rightmost, 0);
+    SDL_Event Click{};
+    Click.type = SDL_MOUSEBUTTONUP;
+    Click.button.button = SDL_BUTTON_LEFT;
+    Click.button.x = Rightmost - 5;
+    Click.button.y = Lowest - 3;
+    SDL_PushEvent(&Click);
+    EXPECT_EQ(RunSdlMessageBox(Host, TDialogKind::Plain, {TDialogResult::Ok, TDialogResult::Cancel},
+                               Question, ""),
+              1u);
+
+    // Text wider than the box wraps at characters; line breaks end lines.
+    TFontInstance& Font = FindFontInstance(TFont{"", 10, 0, false, false});
+    std::vector<std::string> Lines = WrapBoxText(Font, std::string(200, 'x') + "\r\nend", 150);
+    ASSERT_GE(Lines.size(), 3u);
+    EXPECT_EQ(Lines.back(), "end");
+    for (size_t I = 0; I + 1 < Lines.size(); ++I) EXPECT_LE(BoxTextWidth(Font, Lines[I]), 150);
 }
 
 // The hand over clickable items is the player's own picture, a colour cursor whose hot spot

@@ -3,6 +3,7 @@
 #include "platform/encoding.h"
 #include "platform/fonts.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_box_draw.h"
 #include "system/icm_sub.h"
 
 #include <algorithm>
@@ -11,50 +12,10 @@ namespace narvo {
 
 namespace {
 
-constexpr uint32_t FaceColour = 0x00F0F0F0;
-constexpr uint32_t BorderColour = 0x00404040;
-constexpr uint32_t CaptionColour = 0x00335599;
-constexpr uint32_t FieldColour = 0x00FFFFFF;
-constexpr uint32_t TextColour = 0x00000000;
 constexpr uint32_t CompositionColour = 0x00335599;
 
-struct TRect {
-    int X = 0, Y = 0, W = 0, H = 0;
-    bool Contains(int PX, int PY) const { return PX >= X && PX < X + W && PY >= Y && PY < Y + H; }
-};
-
-void Fill(TPicture& Back, TRect R, uint32_t Colour) {
-    int X0 = std::max(R.X, 0), X1 = std::min(R.X + R.W, Back.Width);
-    int Y0 = std::max(R.Y, 0), Y1 = std::min(R.Y + R.H, Back.Height);
-    for (int Y = Y0; Y < Y1; ++Y) std::fill(Back.Row(Y) + X0, Back.Row(Y) + X1, Colour);
-}
-
-void Frame(TPicture& Back, TRect R, uint32_t Colour) {
-    Fill(Back, {R.X, R.Y, R.W, 1}, Colour);
-    Fill(Back, {R.X, R.Y + R.H - 1, R.W, 1}, Colour);
-    Fill(Back, {R.X, R.Y, 1, R.H}, Colour);
-    Fill(Back, {R.X + R.W - 1, R.Y, 1, R.H}, Colour);
-}
-
-// Draws UTF-8 text clipped to `Clip`, its pen at `X` (relative to the clip's left edge).
-void Text(TPicture& Back, TFontInstance& Font, const std::string& Utf8, TRect Clip, int X,
-          uint32_t Colour) {
-    Clip.X = std::max(Clip.X, 0);
-    Clip.Y = std::max(Clip.Y, 0);
-    Clip.W = std::min(Clip.W, Back.Width - Clip.X);
-    Clip.H = std::min(Clip.H, Back.Height - Clip.Y);
-    if (Clip.W <= 0 || Clip.H <= 0) return;
-    TPlaneView<uint32_t> View{Back.Row(Clip.Y) + Clip.X, Clip.W, Clip.H, Back.Width};
-    int Baseline = (Clip.H - Font.Height()) / 2 + Font.Ascent();
-    DrawTextGlyphs(Font, Utf8ToSjis(Utf8), X, Baseline, &View, Colour, nullptr, 0);
-}
-
-int Width(TFontInstance& Font, const std::string& Utf8) {
-    return MeasureText(Font, Utf8ToSjis(Utf8));
-}
-
 struct TLayout {
-    TRect Box, Caption, Prompt, Field, Ok, Cancel;
+    TBoxRect Box, Caption, Prompt, Field, Ok, Cancel;
 };
 
 TLayout Place(const TPicture& Back, int LineHeight) {
@@ -76,37 +37,32 @@ TLayout Place(const TPicture& Back, int LineHeight) {
     return L;
 }
 
-void Button(TPicture& Back, TFontInstance& Font, TRect R, const std::string& Label) {
-    Fill(Back, R, 0x00E0E0E0);
-    Frame(Back, R, BorderColour);
-    Text(Back, Font, Label, R, (R.W - Width(Font, Label)) / 2, TextColour);
-}
-
 void Draw(const TPicture& Saved, TPicture& Back, TFontInstance& Font, TFontInstance& Bold,
           const TLayout& L, const std::string& Caption, const std::string& Prompt,
           const std::string& Entered, const std::string& Composing) {
     Back = Saved;
-    Fill(Back, L.Box, FaceColour);
-    Frame(Back, L.Box, BorderColour);
-    Text(Back, Bold, Caption, L.Caption, 0, CaptionColour);
-    Text(Back, Font, Prompt, L.Prompt, 0, TextColour);
-    Fill(Back, L.Field, FieldColour);
-    Frame(Back, L.Field, BorderColour);
+    BoxFill(Back, L.Box, BoxFaceColour);
+    BoxFrame(Back, L.Box, BoxBorderColour);
+    BoxText(Back, Bold, Caption, L.Caption, 0, BoxCaptionColour);
+    BoxText(Back, Font, Prompt, L.Prompt, 0, BoxTextColour);
+    BoxFill(Back, L.Field, BoxFieldColour);
+    BoxFrame(Back, L.Field, BoxBorderColour);
     // Keep the caret in view: a long text scrolls to the left.
-    TRect Inside{L.Field.X + 4, L.Field.Y + 1, L.Field.W - 8, L.Field.H - 2};
-    int EnteredWidth = Width(Font, Entered);
-    int CaretX = EnteredWidth + Width(Font, Composing);
+    TBoxRect Inside{L.Field.X + 4, L.Field.Y + 1, L.Field.W - 8, L.Field.H - 2};
+    int EnteredWidth = BoxTextWidth(Font, Entered);
+    int CaretX = EnteredWidth + BoxTextWidth(Font, Composing);
     int Shift = std::min(0, Inside.W - 2 - CaretX);
-    Text(Back, Font, Entered, Inside, Shift, TextColour);
+    BoxText(Back, Font, Entered, Inside, Shift, BoxTextColour);
     if (!Composing.empty()) {
-        Text(Back, Font, Composing, Inside, Shift + EnteredWidth, CompositionColour);
-        Fill(Back,
-             {Inside.X + Shift + EnteredWidth, Inside.Y + Inside.H - 3, Width(Font, Composing), 1},
-             CompositionColour);
+        BoxText(Back, Font, Composing, Inside, Shift + EnteredWidth, CompositionColour);
+        BoxFill(Back,
+                {Inside.X + Shift + EnteredWidth, Inside.Y + Inside.H - 3,
+                 BoxTextWidth(Font, Composing), 1},
+                CompositionColour);
     }
-    Fill(Back, {Inside.X + Shift + CaretX, Inside.Y + 2, 1, Inside.H - 4}, TextColour);
-    Button(Back, Font, L.Ok, "OK");
-    Button(Back, Font, L.Cancel, "キャンセル");
+    BoxFill(Back, {Inside.X + Shift + CaretX, Inside.Y + 2, 1, Inside.H - 4}, BoxTextColour);
+    BoxButton(Back, Font, L.Ok, "OK");
+    BoxButton(Back, Font, L.Cancel, "キャンセル");
 }
 
 void DropLastCharacter(std::string& Utf8) {

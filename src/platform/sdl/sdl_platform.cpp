@@ -5,6 +5,7 @@
 #include "platform/quiet_stderr.h"
 #include "platform/sdl/sdl_devices.h"
 #include "platform/sdl/sdl_input_box.h"
+#include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/timer_list.h"
 
@@ -217,39 +218,21 @@ public:
     TDialogResult MessageBox(TDialogKind Kind, TDialogButtons Buttons, std::string_view SjisText,
                              std::string_view SjisCaption) override {
         std::vector<TDialogResult> List = DialogButtonList(Buttons);
-        std::vector<SDL_MessageBoxButtonData> ButtonData;
-        static const char* Labels[] = {"OK", "Abort", "Ignore", "Yes", "No", "Cancel"};
-        for (size_t I = 0; I < List.size(); ++I) {
-            Uint32 Flags = I == 0 ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-            if (I + 1 == List.size()) Flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            ButtonData.push_back({Flags, int(I), Labels[int(List[I])]});
-        }
-        std::string Text = SjisToUtf8(SjisText);
-        std::string Caption =
-            SjisToUtf8(SjisCaption.empty() ? std::string_view(Title_) : SjisCaption);
-        Uint32 Flags = Kind == TDialogKind::Error     ? SDL_MESSAGEBOX_ERROR
-                       : Kind == TDialogKind::Warning ? SDL_MESSAGEBOX_WARNING
-                                                      : SDL_MESSAGEBOX_INFORMATION;
-        SDL_MessageBoxData Data{Flags,        Main_->Handle(),        Caption.c_str(),
-                                Text.c_str(), int(ButtonData.size()), ButtonData.data(),
-                                nullptr};
-        int Pressed = -1;
-        if (SDL_ShowMessageBox(&Data, &Pressed) != 0 || Pressed < 0) Pressed = int(List.size()) - 1;
+        // The box is drawn in the main window; before the window is first shown (a box
+        // while the work opens) it is shown for the box.
+        if (!Main_->Visible()) Main_->Show();
+        size_t Pressed =
+            RunSdlMessageBox(BoxHost(), Kind, List, SjisText,
+                             SjisCaption.empty() ? std::string_view(Title_) : SjisCaption);
         // Input that arrived while the box was up belongs to the box, not the player.
         SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-        return List[size_t(Pressed)];
+        return List[Pressed];
     }
 
     std::optional<std::string> InputBox(std::string_view SjisCaption, std::string_view SjisPrompt,
                                         std::string_view SjisProposed) override {
-        TSdlInputBoxHost Host;
-        Host.Window = Main_->Handle();
-        Host.Back = &Main_->BackBuffer();
-        Host.Present = [this] { Main_->Present(); };
-        Host.WhileWaiting = [this] { Timers_.FireDue(MonotonicMs()); };
-        Host.MapPoint = [this](int X, int Y) { return Main_->MapPoint(X, Y); };
         std::optional<std::string> Result =
-            RunSdlInputBox(Host, SjisCaption, SjisPrompt, SjisProposed);
+            RunSdlInputBox(BoxHost(), SjisCaption, SjisPrompt, SjisProposed);
         // Input that arrived while the box was up belongs to the box, not the player.
         SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
         return Result;
@@ -262,6 +245,18 @@ public:
     void Sleep(uint32_t Ms) override { SDL_Delay(Ms); }
 
 private:
+    // What the modal boxes draw on: the main window's frame, with the timers ticking while
+    // a box waits (the owner's re-entrancy flag decides what they do).
+    TSdlInputBoxHost BoxHost() {
+        TSdlInputBoxHost Host;
+        Host.Window = Main_->Handle();
+        Host.Back = &Main_->BackBuffer();
+        Host.Present = [this] { Main_->Present(); };
+        Host.WhileWaiting = [this] { Timers_.FireDue(MonotonicMs()); };
+        Host.MapPoint = [this](int X, int Y) { return Main_->MapPoint(X, Y); };
+        return Host;
+    }
+
     bool PaintPending() const {
         if (Main_->PaintPending()) return true;
         return std::any_of(Tools_.begin(), Tools_.end(),
