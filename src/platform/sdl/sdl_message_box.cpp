@@ -42,7 +42,8 @@ TLayout Place(const TPicture& Back, int LineHeight, int TextWidth, int Lines, bo
               const std::vector<std::string>& Labels, TFontInstance& Font) {
     TLayout L;
     int ButtonW = 80;
-    for (const std::string& Label : Labels) ButtonW = std::max(ButtonW, BoxTextWidth(Font, Label) + 24);
+    for (const std::string& Label : Labels)
+        ButtonW = std::max(ButtonW, BoxTextWidth(Font, Label) + 24);
     int ButtonsW = int(Labels.size()) * ButtonW + int(Labels.size() - 1) * ButtonGap;
     int IconW = WithIcon ? IconSize + Margin : 0;
     int W = std::max(TextWidth + IconW, ButtonsW) + 2 * Margin;
@@ -71,10 +72,10 @@ void DrawIcon(TPicture& Back, TFontInstance& Bold, TDialogKind Kind, TBoxRect R)
     uint32_t Colour = Kind == TDialogKind::Error     ? 0x00CC3333
                       : Kind == TDialogKind::Warning ? 0x00E0A020
                                                      : 0x003366CC;
-    const char* Mark = Kind == TDialogKind::Error     ? "×"
-                       : Kind == TDialogKind::Warning ? "!"
+    const char* Mark = Kind == TDialogKind::Error      ? "×"
+                       : Kind == TDialogKind::Warning  ? "!"
                        : Kind == TDialogKind::Question ? "?"
-                                                      : "i";
+                                                       : "i";
     int C = R.W / 2;
     for (int Y = 0; Y < R.H; ++Y) {
         for (int X = 0; X < R.W; ++X) {
@@ -134,8 +135,7 @@ size_t RunSdlMessageBox(const TSdlInputBoxHost& Host, TDialogKind Kind,
     for (const std::string& Line : Lines) TextWidth = std::max(TextWidth, BoxTextWidth(Font, Line));
     std::vector<std::string> Labels;
     for (TDialogResult Result : Buttons) Labels.emplace_back(ButtonLabel(Result));
-    const TLayout L =
-        Place(Back, LineHeight, TextWidth, int(Lines.size()), WithIcon, Labels, Font);
+    const TLayout L = Place(Back, LineHeight, TextWidth, int(Lines.size()), WithIcon, Labels, Font);
     const std::string Caption = SjisToUtf8(SjisCaption);
     const size_t Escape = Buttons.empty() ? 0 : Buttons.size() - 1;
 
