@@ -11,70 +11,63 @@ mkdir "$work/demo"
 cp "$build/narvo.nvp" "$build"/demo_* "$work/demo/"
 demo="$work/demo/narvo.nvp"
 
-# The demo package: the last lines of a run stopped by --until in the middle of the
-# picture's transition.
+# The demo package: the first and last lines of a run stopped by --until while the title
+# waits for its choice.
 out=$("$tool" replay --trace --vars --until 1000 "$demo")
 check "package status" 3 $?
-check "package tail" "cmd 200 demo/start 6 @Move
-cmd 200 demo/show 0 @GraphicDraw
-value count=10
-string greeting=ようこそ 10
-end until 1000" "$(printf '%s\n' "$out" | tail -n 5)"
 check "package head" "cmd 200 _system/_init 0 @Return" "$(printf '%s\n' "$out" | head -n 1)"
+check "package tail" "string music=title
+string cont=
+string cleared=
+string from=title
+end until 1000" "$(printf '%s\n' "$out" | tail -n 5)"
 
-# The demo's message as it is put in place, the screen's lists at a scripted moment (the
-# text layer hidden while its message is revealed) and at the end, where the demo shows
-# its save screen after saving the message's moment.
-printf '1500 dump # while the message is revealed\n' >"$work/dump.txt"
-out=$("$tool" replay --messages --screen --script "$work/dump.txt" --until 7000 "$demo")
+# The demo's messages as they are put in place, the screen's lists at a scripted moment
+# (the text layer hidden while the picture fades in) and at the end; the name box is
+# answered by its default.
+printf '500 click 300 306 # はじめから\n1500 dump # while the picture fades in\n' >"$work/dump.txt"
+out=$("$tool" replay --messages --screen --script "$work/dump.txt" --until 2600 "$demo")
 check "screen status" 3 $?
-check "screen output" "message 1400 テキストレイヤー: <+04>ようこそ 10<N>#<clNavy>Narvo<clBlack> のデモへようこそ。#文字は一つずつ<FAST>速く<NORMAL>、<SLOW>ゆっくり<NORMAL>、#<B>太く<N>、<clMaroon>色を変えて<clBlack>現れます。<W10>#絵は<clGreen>フェード<clBlack>で現れました。
-process Stack.BookName=demo
-process Stack.PageName=show
-process Stack.CommandIndex=2
-process @StackBorder
-layer テキストレイヤー=非表示
-layer slot3=非表示
+layers="layer slot3=非表示
 layer slot2=非表示
 layer slot1=非表示
 layer panel=非表示
+layer msgbox=msgbox.png
+layer boat=非表示
+layer glow=非表示
 layer 背景レイヤー=hills.png
-layer =
-dump end
-dialog warning yes/no: セーブファイルの保存のため\n\"$work/demo/demo_save/\" フォルダを作成します。\nよろしいですか？
-answer yes
-message 6341 テキストレイヤー: <+04>セーブ画面<N>#<*12>１　2006/04/01 12:00:06#２　（空き）#３　（空き）#<W20><clNavy>スロット１をロードします……<clBlack><W15>
-process Stack.BookName=demo
-process Stack.PageName=savescreen
-process Stack.CommandIndex=5
+layer ="
+check "screen output" "message 200 テキストレイヤー: <*36><clWhite>星あかりの丘#<*14><0xF0C8D8>Narvo のデモ作品#<*12><clSilver>2006年4月1日（土）
+process Stack.BookName=story
+process Stack.PageName=prologue
+process Stack.CommandIndex=3
 process @StackBorder
 layer テキストレイヤー=非表示
-layer slot3=非表示
-layer slot2=非表示
-layer slot1=_smallimage.bmp
-layer panel=savepanel.png
-layer 背景レイヤー=hills.png
-layer =
-end until 7000" "$out"
+$layers
+dump end
+message 1800 テキストレイヤー: この物語の<+04>主人公<-04>の名前を決めてください。
+dialog input ok/cancel: 主人公の名前を入れてください。
+answer ok ハル
+message 1800 テキストレイヤー: <SLOW>夕暮れの丘を、<W05>列車がゆっくりと下っていく。<NORMAL>#窓の向こうに、小さな港町が見えてきた。<KEY>#膝の上には、祖母からの古い手紙。<KEY>
+process Stack.BookName=story
+process Stack.PageName=prologue
+process Stack.CommandIndex=15
+process @StackBorder
+layer テキストレイヤー=非表示
+$layers
+end until 2600" "$out"
 
 # The reader takes part: the cursor becomes the hand over a choice and the default beside
-# it, a click on the second choice plays on its page, and on the other branch a click on
-# the sun's clickable area leads on.
-# The choices come once the save screen has loaded the saved moment back.
-printf '13600 move 60 228 # over the second choice\n13700 move 400 228\n13800 click 60 228\n' >"$work/walk.txt"
-out=$("$tool" replay --trace --script "$work/walk.txt" --until 16000 "$demo")
+# it, and a click on the second choice plays on its page. (The demo's golden replays
+# follow every branch further.)
+printf '1000 move 300 306 # over the first choice\n1100 move 100 100\n1200 click 300 328 # 設定\n' >"$work/walk.txt"
+out=$("$tool" replay --trace --script "$work/walk.txt" --until 2000 "$demo")
 check "choice status" 3 $?
-check "choice lines" "cmd 12962 demo/show 5 @Select
-cursor 13600 hand
-cursor 13700 default
-cursor 13800 hand
-cmd 13800 demo/walk 0 @MessageDraw" "$(printf '%s\n' "$out" | grep -A4 '@Select$')"
-printf '13600 click 60 205 # the first choice\n16100 click 300 200 # not the sun\n16700 click 500 300\n' >"$work/sun.txt"
-out=$("$tool" replay --trace --script "$work/sun.txt" --until 18000 "$demo")
-check "sun lines" "cmd 13600 demo/sun 0 @MessageDraw
-cmd 15041 demo/sun 1 @DynamicLayer
-cmd 15041 demo/sun 2 @Wait
-cmd 16800 demo/glow 0 @Sound" "$(printf '%s\n' "$out" | grep -E 'demo/(sun|glow)' | head -n 4)"
+check "choice lines" "cmd 200 menu/title 18 @Select
+cursor 1000 hand
+cursor 1100 default
+cursor 1200 hand
+cmd 1200 menu/settings 0 @Call" "$(printf '%s\n' "$out" | grep -A4 '@Select$')"
 
 # A plain scenario whose header is wrong, answered by a script at 100 ms; the main timer
 # starts after the box, so the division fails at 300 ms and the next tick ends the page.

@@ -1,20 +1,27 @@
 #!/usr/bin/env python3
-"""Makes the demo work's music and sound, from nothing but this script:
+"""Makes the demo work's music and sounds, from nothing but this script:
 
-    make_media.py OUTDIR
+    make_media.py OUTDIR [NAME ...]
 
-- demo_theme.ogg: a ten-second tune (melody and bass, simple additive synthesis) encoded
-  with oggenc (vorbis-tools) at 22.05 kHz mono;
+- demo_theme.ogg: a twenty-second tune (melody and bass, simple additive synthesis)
+  encoded with oggenc (vorbis-tools) at 22.05 kHz mono;
 - demo_theme.mid: the same tune as a General MIDI file (piano and acoustic bass);
-- demo_chime.wav: a short two-tone chime, 22.05 kHz mono 16-bit.
+- demo_chime.wav: a short two-tone chime;
+- demo_bell.wav: a shop door's bell, struck once;
+- demo_drop.wav: a drop of water falling into a well, with its echo;
+- demo_waves.wav: waves on a shore (filtered noise that swells and ebbs);
+- demo_mew.wav: a cat's short mew;
+- demo_horn.wav: a boat's horn.
 
-Run it by hand when the tune changes and commit the three files: the build only copies
-them, so oggenc is needed here and nowhere else. They are part of the project and share
-its licence (MIT).
+The sounds are 22.05 kHz mono 16-bit WAV. With names, only those files are made (so the
+sounds can be remade without oggenc). Run it by hand when the art changes and commit the
+files: the build only copies them. They are part of the project and share its licence
+(MIT).
 """
 
 import math
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -81,6 +88,78 @@ def chime_wav(path):
     write_wav(path, samples)
 
 
+def tone(path, seconds, voice):
+    """A sound of that length whose samples voice(t) gives, clipped to full scale."""
+    write_wav(path, [voice(i / RATE) for i in range(int(seconds * RATE))])
+
+
+def bell_wav(path):
+    # The inharmonic partials of a small brass bell, the high ones fading first.
+    partials = [(1318.5, 1.0, 3.0), (3164.0, 0.5, 5.0), (4470.0, 0.3, 7.0), (6120.0, 0.15, 9.0)]
+
+    def voice(s):
+        attack = min(1.0, s / 0.002)
+        return 0.22 * attack * sum(a * math.exp(-d * s) * math.sin(2 * math.pi * f * s)
+                                   for f, a, d in partials)
+
+    tone(path, 0.9, voice)
+
+
+def drop_wav(path):
+    # A short rising "plip" and two quieter echoes off the walls of the well.
+    def plip(s):
+        if s < 0 or s > 0.12:
+            return 0.0
+        f = 500 + 1400 * s / 0.12
+        return math.exp(-30 * s) * math.sin(2 * math.pi * f * s)
+
+    tone(path, 1.0, lambda s: 0.5 * plip(s) + 0.22 * plip(s - 0.28) + 0.1 * plip(s - 0.56))
+
+
+def waves_wav(path):
+    # White noise through a one-pole low-pass filter, swelling four times.
+    rnd = random.Random(7)
+    seconds = 6.0
+    state = 0.0
+    samples = []
+    for i in range(int(seconds * RATE)):
+        s = i / RATE
+        state += 0.06 * (rnd.uniform(-1, 1) - state)
+        swell = 0.5 - 0.5 * math.cos(2 * math.pi * s / 1.5)
+        samples.append(2.2 * swell * state * min(1.0, (seconds - s) / 0.2))
+    write_wav(path, samples)
+
+
+def mew_wav(path):
+    # A voice that rises and falls, its harmonics shaped like an open "ia".
+    seconds = 0.45
+
+    def voice(s):
+        t = s / seconds
+        f = 620 + 380 * math.sin(math.pi * min(1.0, t * 1.3))
+        envelope = min(1.0, s / 0.03) * min(1.0, (seconds - s) / 0.12)
+        phase = 2 * math.pi * f * s
+        return 0.3 * envelope * (math.sin(phase) + 0.5 * math.sin(2 * phase) +
+                                 0.25 * math.sin(3 * phase) * t)
+
+    tone(path, seconds, voice)
+
+
+def horn_wav(path):
+    # Two low reedy notes a fifth apart, with a slow attack and release.
+    seconds = 1.8
+
+    def voice(s):
+        envelope = min(1.0, s / 0.15) * min(1.0, (seconds - s) / 0.3)
+        value = 0.0
+        for f in (110.0, 165.0):
+            for k in range(1, 7):
+                value += math.sin(2 * math.pi * f * k * s) / k
+        return 0.14 * envelope * value
+
+    tone(path, seconds, voice)
+
+
 def var_len(value):
     out = [value & 0x7F]
     value >>= 7
@@ -116,17 +195,33 @@ def theme_mid(path):
         f.write(b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), division) + b"".join(tracks))
 
 
-def main():
-    if len(sys.argv) != 2:
-        raise SystemExit(__doc__)
-    out = sys.argv[1]
+def theme_ogg(path):
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "theme.wav")
         theme_wav(wav)
-        subprocess.run(["oggenc", "--quiet", "-q", "1", "-o",
-                        os.path.join(out, "demo_theme.ogg"), wav], check=True)
-    theme_mid(os.path.join(out, "demo_theme.mid"))
-    chime_wav(os.path.join(out, "demo_chime.wav"))
+        subprocess.run(["oggenc", "--quiet", "-q", "1", "-o", path, wav], check=True)
+
+
+FILES = {
+    "demo_theme.ogg": theme_ogg,
+    "demo_theme.mid": theme_mid,
+    "demo_chime.wav": chime_wav,
+    "demo_bell.wav": bell_wav,
+    "demo_drop.wav": drop_wav,
+    "demo_waves.wav": waves_wav,
+    "demo_mew.wav": mew_wav,
+    "demo_horn.wav": horn_wav,
+}
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    out = sys.argv[1]
+    for name in sys.argv[2:] or FILES:
+        if name not in FILES:
+            raise SystemExit("unknown file %s; known: %s" % (name, " ".join(FILES)))
+        FILES[name](os.path.join(out, name))
 
 
 if __name__ == "__main__":
