@@ -10,7 +10,7 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null 2>&1
 check "install status" 0 $?
 for file in lib/narvo/narvo lib/narvo/narvo-tool lib/narvo/narvort5.nvl lib/narvo/jpeg.spi \
-    lib/narvo/narvo.nvp share/applications/narvo.desktop share/mime/packages/narvo.xml \
+    lib/narvo/narvo.nvp lib/narvo/debug.nvp share/applications/narvo.desktop share/mime/packages/narvo.xml \
     share/icons/hicolor/48x48/apps/narvo.png share/icons/hicolor/256x256/apps/narvo.png; do
     [ -f "$prefix/$file" ] || check "installed $file" present missing
 done
