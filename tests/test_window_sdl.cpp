@@ -59,7 +59,8 @@ TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
             EXPECT_EQ(Frame.At(X, Y), (uint32_t(X * 4) << 16) | (uint32_t(Y * 5) << 8) | 0x80)
                 << X << "," << Y;
 
-    // The input box takes typed text and Enter; afterwards the frame is as it was.
+    // The input box takes typed text and Enter; afterwards the frame is as it was. The
+    // proposed text starts selected: typing replaces it, after End it is kept.
     auto Push = [](SDL_Event Event) { ASSERT_EQ(SDL_PushEvent(&Event), 1); };
     SDL_Event Typed{};
     Typed.type = SDL_TEXTINPUT;
@@ -71,12 +72,27 @@ TEST(SdlWindow, PresentsAFrameAndReadsItBack) {
     SDL_Event Enter{};
     Enter.type = SDL_KEYDOWN;
     Enter.key.keysym.sym = SDLK_RETURN;
+    SDL_Event End{};
+    End.type = SDL_KEYDOWN;
+    End.key.keysym.sym = SDLK_END;
     Push(Typed);
     Push(Back);
     Push(Enter);
     std::optional<std::string> Entered = Platform->Dialogs().InputBox("caption", "prompt", "A");
     ASSERT_TRUE(Entered);
-    EXPECT_EQ(*Entered, "A\x96\xBC\x91\x4F"); // "A名前" in Shift-JIS
+    EXPECT_EQ(*Entered, "\x96\xBC\x91\x4F"); // "名前" in Shift-JIS
+    Push(End);
+    Push(Typed);
+    Push(Back);
+    Push(Enter);
+    Entered = Platform->Dialogs().InputBox("caption", "prompt", "A");
+    ASSERT_TRUE(Entered);
+    EXPECT_EQ(*Entered, "A\x96\xBC\x91\x4F"); // "A名前"
+    Push(Back);
+    Push(Enter);
+    Entered = Platform->Dialogs().InputBox("caption", "prompt", "A");
+    ASSERT_TRUE(Entered);
+    EXPECT_EQ(*Entered, "");
     SDL_Event Escape{};
     Escape.type = SDL_KEYDOWN;
     Escape.key.keysym.sym = SDLK_ESCAPE;
@@ -111,7 +127,14 @@ TEST(SdlWindow, TheInputBoxHoldsAtMostItsLimit) {
         Key.key.keysym.sym = SDLK_RETURN;
         ASSERT_EQ(SDL_PushEvent(&Key), 1);
     };
+    auto KeepProposed = [] {
+        SDL_Event Key{};
+        Key.type = SDL_KEYDOWN;
+        Key.key.keysym.sym = SDLK_END;
+        ASSERT_EQ(SDL_PushEvent(&Key), 1);
+    };
     // Two bytes short: of "名前" only the first fits.
+    KeepProposed();
     Type("\xE5\x90\x8D\xE5\x89\x8D");
     Enter();
     std::optional<std::string> Entered =

@@ -13,6 +13,7 @@ namespace narvo {
 namespace {
 
 constexpr uint32_t CompositionColour = 0x00335599;
+constexpr uint32_t SelectionColour = 0x00B8D4F0;
 
 struct TLayout {
     TBoxRect Box, Caption, Prompt, Field, Ok, Cancel;
@@ -39,7 +40,7 @@ TLayout Place(const TPicture& Back, int LineHeight) {
 
 void Draw(const TPicture& Saved, TPicture& Back, TFontInstance& Font, TFontInstance& Bold,
           const TLayout& L, const std::string& Caption, const std::string& Prompt,
-          const std::string& Entered, const std::string& Composing) {
+          const std::string& Entered, const std::string& Composing, bool Selected) {
     Back = Saved;
     BoxFill(Back, L.Box, BoxFaceColour);
     BoxFrame(Back, L.Box, BoxBorderColour);
@@ -52,6 +53,9 @@ void Draw(const TPicture& Saved, TPicture& Back, TFontInstance& Font, TFontInsta
     int EnteredWidth = BoxTextWidth(Font, Entered);
     int CaretX = EnteredWidth + BoxTextWidth(Font, Composing);
     int Shift = std::min(0, Inside.W - 2 - CaretX);
+    if (Selected)
+        BoxFill(Back, {Inside.X, Inside.Y + 2, std::min(EnteredWidth, Inside.W), Inside.H - 4},
+                SelectionColour);
     BoxText(Back, Font, Entered, Inside, Shift, BoxTextColour);
     if (!Composing.empty()) {
         BoxText(Back, Font, Composing, Inside, Shift + EnteredWidth, CompositionColour);
@@ -105,6 +109,13 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
     const std::string Prompt = SjisToUtf8(SjisPrompt);
     std::string Entered = SjisToUtf8(SjisTruncate(SjisProposed, IDialogs::InputMaxBytes));
     std::string Composing;
+    // The proposed text starts selected, as in the desktop's input boxes: typing replaces
+    // it, while an arrow key, Home, End or a click in the field keeps it for editing.
+    bool Selected = !Entered.empty();
+    auto TypeOver = [&] {
+        if (Selected) Entered.clear();
+        Selected = false;
+    };
 
     SDL_Rect Field{L.Field.X, L.Field.Y, L.Field.W, L.Field.H};
     SDL_SetTextInputRect(&Field);
@@ -116,7 +127,7 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
     bool Done = false, Dirty = true;
     while (!Done) {
         if (Dirty) {
-            Draw(Saved, Back, Font, Bold, L, Caption, Prompt, Entered, Composing);
+            Draw(Saved, Back, Font, Bold, L, Caption, Prompt, Entered, Composing, Selected);
             Host.Present();
             Dirty = false;
         }
@@ -127,15 +138,18 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
         }
         switch (Event.type) {
         case SDL_TEXTINPUT:
+            TypeOver();
             AppendWithinLimit(Entered, Event.text.text);
             Composing.clear();
             Dirty = true;
             break;
         case SDL_TEXTEDITING:
+            if (Event.edit.text[0] != '\0') TypeOver();
             Composing = Event.edit.text;
             Dirty = true;
             break;
         case SDL_TEXTEDITING_EXT:
+            if (Event.editExt.text && Event.editExt.text[0] != '\0') TypeOver();
             Composing = Event.editExt.text;
             SDL_free(Event.editExt.text);
             Dirty = true;
@@ -153,10 +167,21 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
                 if (Composing.empty()) Done = true;
                 break;
             case SDLK_BACKSPACE:
+            case SDLK_DELETE:
                 if (Composing.empty()) {
-                    DropLastCharacter(Entered);
+                    if (Selected)
+                        TypeOver();
+                    else if (Event.key.keysym.sym == SDLK_BACKSPACE)
+                        DropLastCharacter(Entered);
                     Dirty = true;
                 }
+                break;
+            case SDLK_LEFT:
+            case SDLK_RIGHT:
+            case SDLK_HOME:
+            case SDLK_END:
+                Dirty = Selected;
+                Selected = false;
                 break;
             default: break;
             }
@@ -165,7 +190,10 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
             if (Event.button.button != SDL_BUTTON_LEFT) break;
             TFramePoint P = Host.MapPoint ? Host.MapPoint(Event.button.x, Event.button.y)
                                           : TFramePoint{Event.button.x, Event.button.y, true};
-            if (P.Inside && L.Ok.Contains(P.X, P.Y)) {
+            if (P.Inside && L.Field.Contains(P.X, P.Y)) {
+                Dirty = Selected;
+                Selected = false;
+            } else if (P.Inside && L.Ok.Contains(P.X, P.Y)) {
                 Result = Utf8ToSjis(Entered);
                 Done = true;
             } else if (P.Inside && L.Cancel.Contains(P.X, P.Y)) {
