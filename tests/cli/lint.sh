@@ -59,10 +59,12 @@ out=$("$tool" lint --library /nonexistent "$work/over.nvf")
 check "over the limit status" 1 $?
 check "over the limit output" "$work/over.nvf:509: error: page \"p\" has more than 500 commands, or lines after its 500th: the player runs none of it" "$out"
 
-# The bundled demo lints clean.
-out=$("$tool" lint "$build/narvo.nvp")
-check "demo status" 0 $?
-check "demo output" "" "$out"
+# The bundled works lint clean.
+for package in narvo.nvp debug.nvp; do
+    out=$("$tool" lint "$build/$package")
+    check "$package status" 0 $?
+    check "$package output" "" "$out"
+done
 
 "$tool" lint >/dev/null 2>&1
 check "usage status" 2 $?
