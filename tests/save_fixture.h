@@ -34,12 +34,12 @@ inline std::string SaveTestScenario(const std::string& Body, const std::string& 
 
 class TOpenWork {
 public:
-    // Writes the scenario as `Dir`/work.nvf (an empty one: the file is there already)
-    // and opens it; its data directory is `Dir`/work/ unless the scenario says otherwise.
+    // Writes the scenario as `Dir`/story.nvf (an empty one: the file is there already)
+    // and opens it; its data directory is `Dir`/story/ unless the scenario says otherwise.
     TOpenWork(const std::string& Dir, const std::string& ScenarioUtf8,
               THeadlessOptions Options = DefaultOptions())
         : Platform(Options), Main(Platform, Start(Dir)) {
-        if (!ScenarioUtf8.empty()) WriteFile(Dir + "/work.nvf", ScenarioBytes(ScenarioUtf8));
+        if (!ScenarioUtf8.empty()) WriteFile(Dir + "/story.nvf", ScenarioBytes(ScenarioUtf8));
         Main.FormCreate();
         Main.FormShow();
     }
@@ -72,7 +72,7 @@ private:
     static TPlayerStart Start(const std::string& Dir) {
         TPlayerStart S;
         S.PlayerPath = "/nonexistent/narvo";
-        S.PackagePath = Dir + "/work.nvf";
+        S.PackagePath = Dir + "/story.nvf";
         S.LibraryPath = SaveTestLibrary;
         return S;
     }

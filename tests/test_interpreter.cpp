@@ -310,7 +310,7 @@ TEST(Interpreter, TicksGoOnAcrossTheWrapOfTheTickCount) {
 
 namespace {
 
-struct TEntrySpec {
+struct TPackedEntry {
     std::string Name; // UTF-8
     std::string Data;
     bool Extract = false;
@@ -319,14 +319,14 @@ struct TEntrySpec {
 };
 
 void MakePackage(const std::string& Path, const std::string& ScenarioUtf8,
-                 const std::vector<TEntrySpec>& Files, const std::string& Stub = "") {
+                 const std::vector<TPackedEntry>& Files, const std::string& Stub = "") {
     PkgWriter Writer;
     pkg_writer_init(Writer);
     ASSERT_TRUE(pkg_writer_magic(Writer, "NV5PKG"));
     ASSERT_TRUE(Stub.empty() ? pkg_create(Writer, Path) : pkg_create_with_stub(Writer, Path, Stub));
     Writer.Compressed = 1;
     ASSERT_TRUE(pkg_write_stream(Writer, Scenario(ScenarioUtf8), "narvo.nvf"));
-    for (const TEntrySpec& File : Files) {
+    for (const TPackedEntry& File : Files) {
         Writer.Compressed = 0;
         Writer.Extract = File.Extract;
         Writer.NoExtract = File.NoExtract;
@@ -375,7 +375,7 @@ TEST(Package, DataDirectoryFollowsTheSettings) {
 
 TEST(Package, UnpacksFlaggedEntriesOnceAndNeverOutsideTheDataDirectory) {
     TTempDir Dir;
-    std::vector<TEntrySpec> Files = {
+    std::vector<TPackedEntry> Files = {
         {"bgm.ogg", "music", true},
         {"old.png", "new data", true},
         {"plain.png", "not flagged"},

@@ -63,7 +63,7 @@ void SetScene(TOpenWork& W, int Version) {
 
 TEST(SaveCrash, AWriteFailingAnywhereKeepsTheOldSaveWhole) {
     TTempDir Dir;
-    ASSERT_TRUE(ForceDirectories(Dir / "work"));
+    ASSERT_TRUE(ForceDirectories(Dir / "story"));
     THeadlessOptions Options = TOpenWork::DefaultOptions();
     Options.DefaultAnswer = TDialogResult::Ok;
     TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"), Options);
@@ -87,7 +87,7 @@ TEST(SaveCrash, AWriteFailingAnywhereKeepsTheOldSaveWhole) {
         FailAt = N;
         EXPECT_FALSE(W.Save().SaveGame(Path));
         EXPECT_EQ(test::ReadFile(Path), Old);
-        EXPECT_EQ(FindFiles(Dir / "work", "*"), std::vector<std::string>{"s.dat"});
+        EXPECT_EQ(FindFiles(Dir / "story", "*"), std::vector<std::string>{"s.dat"});
         ASSERT_TRUE(Reader.Save().LoadGame(Path));
         EXPECT_EQ(Value(Reader, "v"), "1");
     }
@@ -101,7 +101,7 @@ TEST(SaveCrash, AWriteFailingAnywhereKeepsTheOldSaveWhole) {
 // as it was.
 TEST(SaveCrash, AValueFileFailingAnywhereKeepsTheOldFileWhole) {
     TTempDir Dir;
-    ASSERT_TRUE(ForceDirectories(Dir / "work"));
+    ASSERT_TRUE(ForceDirectories(Dir / "story"));
     TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"));
     std::string Path = W.DataPath("v.dat");
     ASSERT_TRUE(W.Save().OpenValueFile(Path, vfCreate));
@@ -125,7 +125,7 @@ TEST(SaveCrash, AValueFileFailingAnywhereKeepsTheOldFileWhole) {
             W.Save().CloseValueFile();
         }
         EXPECT_EQ(test::ReadFile(Path), Old);
-        EXPECT_EQ(FindFiles(Dir / "work", "*"), std::vector<std::string>{"v.dat"});
+        EXPECT_EQ(FindFiles(Dir / "story", "*"), std::vector<std::string>{"v.dat"});
     }
 }
 
@@ -134,7 +134,7 @@ TEST(SaveCrash, AValueFileFailingAnywhereKeepsTheOldFileWhole) {
 // saved. Temporary files a kill leaves behind are not the save and do not matter.
 TEST(SaveCrash, KillingAPlayerWhileItSavesNeverBreaksTheSave) {
     TTempDir Dir;
-    ASSERT_TRUE(ForceDirectories(Dir / "work"));
+    ASSERT_TRUE(ForceDirectories(Dir / "story"));
     const std::string Scenario = SaveTestScenario("@rem\n");
     std::string Path;
     {
@@ -173,5 +173,5 @@ TEST(SaveCrash, KillingAPlayerWhileItSavesNeverBreaksTheSave) {
     // The kills did land both between saves and in the middle of them: a save cut off
     // leaves its temporary file (which never replaces anything).
     EXPECT_GT(Loaded, 0);
-    EXPECT_GT(FindFiles(Dir / "work", "*").size(), 1u);
+    EXPECT_GT(FindFiles(Dir / "story", "*").size(), 1u);
 }

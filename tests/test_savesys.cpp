@@ -627,7 +627,7 @@ TEST(ValueFiles, OpenReadsASavesValuesAndShowsItsThumbnail) {
 
 TEST(ValueFiles, CreateAndAppendWriteInformationEntriesOnClose) {
     TTempDir Dir;
-    ASSERT_TRUE(ForceDirectories(Dir / "work"));
+    ASSERT_TRUE(ForceDirectories(Dir / "story"));
     TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"));
     std::string Path = W.DataPath("v.dat");
 
@@ -683,7 +683,7 @@ TEST(ValueFiles, LoadingAGameKeepsTheValueFilesKeys) {
 
 TEST(SystemFile, CarriesSettingsAndStoredValuesToTheNextRun) {
     TTempDir Dir;
-    ASSERT_TRUE(ForceDirectories(Dir / "work"));
+    ASSERT_TRUE(ForceDirectories(Dir / "story"));
     {
         TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"));
         // The first run, without a settings file, leaves the volume variables unset.
@@ -694,7 +694,7 @@ TEST(SystemFile, CarriesSettingsAndStoredValuesToTheNextRun) {
         W.Main.MusicCtrl->SoundEnabled = 0;
         W.Platform.Window().SetPosition(120, 45);
     }
-    TStringList File = TextToStringList(test::ReadFile(Dir / "work/c_save00.svi"));
+    TStringList File = TextToStringList(test::ReadFile(Dir / "story/c_save00.svi"));
     EXPECT_EQ(File,
               (TStringList{Sjis("k=値"), "System.UseMusic=0", "System.UseSound=0",
                            "System.MusicVolume=35", "System.SoundVolume=100", "System.Left=120",
@@ -715,7 +715,7 @@ TEST(SystemFile, NotWrittenWithoutADataDirectory) {
         TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"));
         W.Save().WriteSaveValue("k", "v");
     }
-    EXPECT_FALSE(DirectoryExists(Dir / "work"));
+    EXPECT_FALSE(DirectoryExists(Dir / "story"));
 }
 
 // --- Folders ---------------------------------------------------------------------------
@@ -730,16 +730,16 @@ TEST(SaveGame, AMissingFolderIsAskedForOnceAndNoWritesNothing) {
         ASSERT_EQ(W.Platform.DialogLog().size(), 1u);
         EXPECT_EQ(W.Platform.DialogLog()[0].Kind, TDialogKind::Warning);
         EXPECT_EQ(SjisToUtf8(W.Platform.DialogLog()[0].Text),
-                  "セーブファイルの保存のため\r\n\"" + Dir / "work/sub/" +
+                  "セーブファイルの保存のため\r\n\"" + Dir / "story/sub/" +
                       "\" フォルダを作成します。\r\nよろしいですか？");
     }
-    EXPECT_FALSE(DirectoryExists(Dir / "work"));
+    EXPECT_FALSE(DirectoryExists(Dir / "story"));
 
     TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"));
     EXPECT_TRUE(W.Save().SaveGame(W.DataPath("sub/s.dat")));
     EXPECT_TRUE(W.Save().SaveGame(W.DataPath("sub/t.dat")));
     EXPECT_EQ(W.Platform.DialogLog().size(), 1u);
-    EXPECT_TRUE(FileExists(Dir / "work/sub/t.dat"));
+    EXPECT_TRUE(FileExists(Dir / "story/sub/t.dat"));
 }
 
 // Where the data directory cannot be made, saves, value files and the settings go to the
@@ -751,7 +751,7 @@ TEST(SaveFolder, ADataDirectoryThatCannotBeMadeSendsFilesToTheReadersFolder) {
     std::string Saved = Old ? Old : "";
     setenv("XDG_DATA_HOME", (Dir / "xdg").c_str(), 1);
     const std::string Scenario = SaveTestScenario("@rem\n", "DataDirectory=blocker/data\n");
-    const std::string Own = Dir / "xdg/narvo/work/";
+    const std::string Own = Dir / "xdg/narvo/story/";
     {
         TOpenWork W(Dir.Path(), Scenario);
         W.Access().CallPage("b", "q");
@@ -785,9 +785,9 @@ TEST(SaveFolder, ADataDirectoryThatCannotBeMadeSendsFilesToTheReadersFolder) {
 TEST(SaveFolder, AReadOnlyDataDirectoryIsReadAfterTheReadersFolder) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     TTempDir Dir;
-    ASSERT_TRUE(ForceDirectories(Dir / "work"));
-    test::WriteFile(Dir / "work/c_save00.svi", "shipped=1\r\n");
-    chmod((Dir / "work").c_str(), 0555);
+    ASSERT_TRUE(ForceDirectories(Dir / "story"));
+    test::WriteFile(Dir / "story/c_save00.svi", "shipped=1\r\n");
+    chmod((Dir / "story").c_str(), 0555);
     setenv("XDG_DATA_HOME", (Dir / "xdg").c_str(), 1);
     {
         TOpenWork W(Dir.Path(), SaveTestScenario("@rem\n"));
@@ -799,7 +799,7 @@ TEST(SaveFolder, AReadOnlyDataDirectoryIsReadAfterTheReadersFolder) {
         EXPECT_EQ(W.Save().ReadSaveValue("mine"), "2");
         EXPECT_EQ(W.Save().ReadSaveValue("shipped"), "1");
     }
-    chmod((Dir / "work").c_str(), 0755);
+    chmod((Dir / "story").c_str(), 0755);
     unsetenv("XDG_DATA_HOME");
 }
 

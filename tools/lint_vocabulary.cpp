@@ -10,7 +10,7 @@ namespace {
 
 using R = TKeyRole;
 
-std::vector<TCommandSpec> MakeVocabulary() {
+std::vector<TCommandRule> MakeVocabulary() {
     return {
         {"@rem", {}},
         {"@if",
@@ -164,37 +164,37 @@ size_t Distance(std::string_view A, std::string_view B) {
 
 } // namespace
 
-const std::vector<TCommandSpec>& CommandVocabulary() {
-    static const std::vector<TCommandSpec> Vocabulary = MakeVocabulary();
+const std::vector<TCommandRule>& CommandVocabulary() {
+    static const std::vector<TCommandRule> Vocabulary = MakeVocabulary();
     return Vocabulary;
 }
 
-const TCommandSpec* FindCommandSpec(std::string_view Name) {
-    for (const TCommandSpec& Command : CommandVocabulary())
+const TCommandRule* FindCommandRule(std::string_view Name) {
+    for (const TCommandRule& Command : CommandVocabulary())
         if (Command.Name == Name) return &Command;
     return nullptr;
 }
 
-const TKeySpec* FindKeySpec(const TCommandSpec& Command, std::string_view Key) {
-    for (const TKeySpec& Spec : Command.Keys) {
-        if (Spec.Numbered == 0 && SameTextAscii(Spec.Key, Key)) return &Spec;
-        if (Spec.Numbered > 0) {
-            int N = NumberAfter(Key, Spec.Key);
-            if (N >= 1 && N <= Spec.Numbered) return &Spec;
+const TKeyRule* FindKeyRule(const TCommandRule& Command, std::string_view Key) {
+    for (const TKeyRule& Rule : Command.Keys) {
+        if (Rule.Numbered == 0 && SameTextAscii(Rule.Key, Key)) return &Rule;
+        if (Rule.Numbered > 0) {
+            int N = NumberAfter(Key, Rule.Key);
+            if (N >= 1 && N <= Rule.Numbered) return &Rule;
         }
     }
     return nullptr;
 }
 
-std::vector<std::string> AllKeys(const TCommandSpec& Command) {
+std::vector<std::string> AllKeys(const TCommandRule& Command) {
     std::vector<std::string> Keys;
-    for (const TKeySpec& Spec : Command.Keys) {
-        if (Spec.Numbered == 0) {
-            Keys.emplace_back(Spec.Key);
+    for (const TKeyRule& Rule : Command.Keys) {
+        if (Rule.Numbered == 0) {
+            Keys.emplace_back(Rule.Key);
             continue;
         }
-        for (int N = 1; N <= Spec.Numbered; ++N)
-            Keys.push_back(std::string(Spec.Key) + std::to_string(N));
+        for (int N = 1; N <= Rule.Numbered; ++N)
+            Keys.push_back(std::string(Rule.Key) + std::to_string(N));
     }
     return Keys;
 }

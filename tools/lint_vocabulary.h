@@ -21,29 +21,29 @@ enum class TKeyRole {
     Media,      // a music or sound file
 };
 
-struct TKeySpec {
+struct TKeyRule {
     std::string_view Key;
     TKeyRole Role = TKeyRole::Plain;
     // Keys read as Key + n for n from 1 to `Numbered` (none when 0).
     int Numbered = 0;
 };
 
-struct TCommandSpec {
+struct TCommandRule {
     std::string_view Name; // with its "@"
-    std::vector<TKeySpec> Keys;
+    std::vector<TKeyRule> Keys;
     // A command the player does nothing for: whatever keys it has are the authoring
     // tool's and are not checked.
     bool NoAction = false;
 };
 
-const std::vector<TCommandSpec>& CommandVocabulary();
+const std::vector<TCommandRule>& CommandVocabulary();
 // The command of that name (compared byte for byte, as the player does), or null.
-const TCommandSpec* FindCommandSpec(std::string_view Name);
-// The spec of a key of a command (compared without regard to ASCII letter case, as the
+const TCommandRule* FindCommandRule(std::string_view Name);
+// What a command knows of one of its keys (compared without regard to ASCII letter case, as the
 // player reads properties), or null.
-const TKeySpec* FindKeySpec(const TCommandSpec& Command, std::string_view Key);
+const TKeyRule* FindKeyRule(const TCommandRule& Command, std::string_view Key);
 // Every key a command reads, the numbered ones spelt out.
-std::vector<std::string> AllKeys(const TCommandSpec& Command);
+std::vector<std::string> AllKeys(const TCommandRule& Command);
 
 // The closest of `Candidates` to `Word` (ASCII letter case ignored) when it is close
 // enough to be a likely typo; empty otherwise.

@@ -385,15 +385,15 @@ private:
 
     void CheckCommand(int N, const std::string& Raw, std::string_view Trimmed,
                       const std::vector<TProperty>& Properties) {
-        const TCommandSpec* Spec = FindCommandSpec(Raw);
-        if (!Spec) {
-            if (FindCommandSpec(Trimmed)) {
+        const TCommandRule* Rule = FindCommandRule(Raw);
+        if (!Rule) {
+            if (FindCommandRule(Trimmed)) {
                 Report(N, true,
                        "blanks around " + Quote(Trimmed) +
                            ": the player runs it as an unknown command");
             } else {
                 std::vector<std::string> Names;
-                for (const TCommandSpec& Command : CommandVocabulary())
+                for (const TCommandRule& Command : CommandVocabulary())
                     Names.emplace_back(Command.Name);
                 std::string Near = NearestWord(Trimmed, Names);
                 Report(N, true,
@@ -402,8 +402,8 @@ private:
             }
             return;
         }
-        if (Spec->NoAction) return;
-        Command_ = Spec;
+        if (Rule->NoAction) return;
+        Command_ = Rule;
         Properties_ = &Properties;
         CheckKeys();
         CheckValues();
@@ -434,8 +434,8 @@ private:
                 Report(P.Line, false, Quote(P.Key) + " is given twice; the player reads the first");
                 continue;
             }
-            if (FindKeySpec(*Command_, P.Key)) continue;
-            if (FindKeySpec(*Command_, Trim(P.Key))) {
+            if (FindKeyRule(*Command_, P.Key)) continue;
+            if (FindKeyRule(*Command_, Trim(P.Key))) {
                 Report(P.Line, false,
                        "blanks around the key " + Quote(Trim(P.Key)) +
                            ": the player does not find it");
@@ -450,9 +450,9 @@ private:
 
     void CheckValues() {
         for (const TProperty& P : *Properties_) {
-            const TKeySpec* Spec = FindKeySpec(*Command_, P.Key);
-            if (!Spec || Find(P.Key) != &P) continue;
-            switch (Spec->Role) {
+            const TKeyRule* Rule = FindKeyRule(*Command_, P.Key);
+            if (!Rule || Find(P.Key) != &P) continue;
+            switch (Rule->Role) {
             case TKeyRole::Plain: break;
             case TKeyRole::Read: NoteReads(P); break;
             case TKeyRole::SetsValue: NoteSet(P, '%'); break;
@@ -712,7 +712,7 @@ private:
     TBlocks LibraryBlocks_;
     std::vector<TFinding> Findings_;
     std::string Book_;
-    const TCommandSpec* Command_ = nullptr;
+    const TCommandRule* Command_ = nullptr;
     const std::vector<TProperty>* Properties_ = nullptr;
     std::map<char, std::map<std::string, std::pair<int, std::string>>> Reads_;
     std::map<char, std::set<std::string>> Sets_;

@@ -5,7 +5,7 @@ nothing else. Run by CTest as build.layers_check; the real tree is checked by bu
     tests/layers/check_layers_test.py PATH/TO/check_layers.py
 """
 
-import importlib.util
+import importlib
 import os
 import sys
 import tempfile
@@ -41,10 +41,8 @@ FILES = {
 
 
 def load_checker(path):
-    spec = importlib.util.spec_from_file_location("check_layers", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, os.path.dirname(os.path.abspath(path)))
+    return importlib.import_module("check_layers")
 
 
 class LayerCheckTest(unittest.TestCase):
