@@ -9,6 +9,7 @@
 #include "platform/encoding.h"
 #include "platform/fonts.h"
 #include "platform/headless/headless_platform.h"
+#include "probe_script.h"
 #include "system/limits.h"
 #include "test_support.h"
 
@@ -16,17 +17,12 @@
 
 using namespace narvo;
 using narvo::test::Sjis;
+using narvo::test::TProbe;
 using narvo::test::TTempDir;
 
 namespace {
 
 const std::string RuntimeLibrary = std::string(NARVO_BUILD_DIR) + "/narvort5.nvl";
-
-// A check that runs inside the play at a virtual time, before the steps due then.
-struct TProbe {
-    uint64_t Time;
-    std::function<void(TfrmMain&)> Run;
-};
 
 struct TInputOptions {
     std::string Script; // input script lines ("MS VERB ARGS")
@@ -92,21 +88,13 @@ public:
         EXPECT_TRUE(Parsed) << Parsed.Error().Message();
         std::vector<TScriptEvent> Script =
             Parsed ? std::move(Parsed).TakeValue() : std::vector<TScriptEvent>{};
-        for (size_t I = 0; I < Options.Probes.size(); ++I) {
-            TScriptEvent Probe;
-            Probe.Time = Options.Probes[I].Time;
-            Probe.Kind = TScriptEventKind::Shot;
-            Probe.Text = std::to_string(I);
-            Script.push_back(Probe);
-        }
-        std::stable_sort(Script.begin(), Script.end(),
-                         [](const auto& A, const auto& B) { return A.Time < B.Time; });
+        test::AddProbeShots(Script, Options.Probes);
         Platform.SetScript(std::move(Script));
 
         TInputPlay Run;
         TfrmMain* Main = nullptr;
         Platform.SetShotHandler([&](const std::string& Index) {
-            if (Main) Options.Probes[std::stoul(Index)].Run(*Main);
+            if (Main) test::RunProbe(Options.Probes, Index, *Main);
         });
         Platform.SetCursorListener([&](TCursorKind Kind) {
             Run.Cursors.push_back(std::to_string(Platform.Elapsed()) +

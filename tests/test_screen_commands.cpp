@@ -8,6 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/encoding.h"
 #include "platform/headless/headless_platform.h"
+#include "probe_script.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 using namespace narvo;
 using narvo::test::Sjis;
+using narvo::test::TProbe;
 using narvo::test::TTempDir;
 
 namespace {
@@ -26,12 +28,6 @@ const std::string PageMarkerPng =
     std::string(NARVO_TEST_DATA) + "/../../runtime/_pagewait_char.png";
 
 constexpr uint32_t White = 0xFFFFFF;
-
-// A check that runs inside the play at a virtual time, before the steps due then.
-struct TProbe {
-    uint64_t Time;
-    std::function<void(TfrmMain&)> Run;
-};
 
 struct TPlayOptions {
     std::string Head; // header lines besides "FileType"
@@ -94,21 +90,13 @@ public:
         Headless.DefaultAnswer = Options.Answer;
         THeadlessPlatform Platform(Headless);
         std::vector<TScriptEvent> Script;
-        for (size_t I = 0; I < Options.Probes.size(); ++I) {
-            TScriptEvent Probe;
-            Probe.Time = Options.Probes[I].Time;
-            Probe.Kind = TScriptEventKind::Shot;
-            Probe.Text = std::to_string(I);
-            Script.push_back(Probe);
-        }
-        std::stable_sort(Script.begin(), Script.end(),
-                         [](const auto& A, const auto& B) { return A.Time < B.Time; });
+        test::AddProbeShots(Script, Options.Probes);
         Platform.SetScript(std::move(Script));
 
         TPlay Run;
         TfrmMain* Main = nullptr;
         Platform.SetShotHandler([&](const std::string& Index) {
-            if (Main) Options.Probes[std::stoul(Index)].Run(*Main);
+            if (Main) test::RunProbe(Options.Probes, Index, *Main);
         });
         Platform.SetPresentListener([&](const TPicture& Frame) {
             Run.Presents.push_back(Platform.Elapsed());

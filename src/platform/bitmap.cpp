@@ -395,10 +395,11 @@ TResult TBitmap::LoadFromDib(const void* Info, size_t InfoSize, const void* Bits
                      Picture);
 }
 
-std::string EncodeBmp(const TPicture& Picture) {
-    const uint32_t W = uint32_t(Picture.Width), H = uint32_t(Picture.Height);
-    const uint32_t Stride = (W * 3 + 3) & ~3u;
-    const uint32_t ImageSize = Stride * H;
+namespace {
+
+// A bottom-up uncompressed BMP's file and info headers, followed by ImageSize zero bytes
+// for the rows.
+std::string BmpWithHeaders(uint32_t W, uint32_t H, uint16_t Bits, uint32_t ImageSize) {
     std::string S;
     S.reserve(54 + ImageSize);
     S += "BM";
@@ -409,15 +410,25 @@ std::string EncodeBmp(const TPicture& Picture) {
     Put32(S, W);
     Put32(S, H);
     Put16(S, 1);
-    Put16(S, 24);
+    Put16(S, Bits);
     Put32(S, BiRgb);
     Put32(S, ImageSize);
     Put32(S, 0);
     Put32(S, 0);
     Put32(S, 0);
     Put32(S, 0);
-    size_t RowStart = S.size();
-    S.resize(RowStart + ImageSize, '\0');
+    S.resize(S.size() + ImageSize, '\0');
+    return S;
+}
+
+} // namespace
+
+std::string EncodeBmp(const TPicture& Picture) {
+    const uint32_t W = uint32_t(Picture.Width), H = uint32_t(Picture.Height);
+    const uint32_t Stride = (W * 3 + 3) & ~3u;
+    const uint32_t ImageSize = Stride * H;
+    std::string S = BmpWithHeaders(W, H, 24, ImageSize);
+    const size_t RowStart = S.size() - ImageSize;
     for (uint32_t Y = 0; Y < H; ++Y) {
         const uint32_t* Src = Picture.Row(int(H - 1 - Y));
         uint8_t* D = reinterpret_cast<uint8_t*>(S.data()) + RowStart + size_t(Y) * Stride;
@@ -433,25 +444,8 @@ std::string EncodeBmp(const TPicture& Picture) {
 std::string EncodeBmp32(const TPicture& Picture) {
     const uint32_t W = uint32_t(Picture.Width), H = uint32_t(Picture.Height);
     const uint32_t ImageSize = W * 4 * H;
-    std::string S;
-    S.reserve(54 + ImageSize);
-    S += "BM";
-    Put32(S, 54 + ImageSize);
-    Put32(S, 0);
-    Put32(S, 54);
-    Put32(S, 40);
-    Put32(S, W);
-    Put32(S, H);
-    Put16(S, 1);
-    Put16(S, 32);
-    Put32(S, BiRgb);
-    Put32(S, ImageSize);
-    Put32(S, 0);
-    Put32(S, 0);
-    Put32(S, 0);
-    Put32(S, 0);
-    size_t RowStart = S.size();
-    S.resize(RowStart + ImageSize, '\0');
+    std::string S = BmpWithHeaders(W, H, 32, ImageSize);
+    const size_t RowStart = S.size() - ImageSize;
     for (uint32_t Y = 0; Y < H; ++Y) {
         const uint32_t* Src = Picture.Row(int(H - 1 - Y));
         uint8_t* D = reinterpret_cast<uint8_t*>(S.data()) + RowStart + size_t(Y) * W * 4;

@@ -97,6 +97,18 @@ void AppendWithinLimit(std::string& Entered, std::string_view Typed) {
 
 } // namespace
 
+SDL_Event WaitBoxEvent(const TSdlInputBoxHost& Host) {
+    SDL_Event Event;
+    while (!SDL_WaitEventTimeout(&Event, 20))
+        if (Host.WhileWaiting) Host.WhileWaiting();
+    return Event;
+}
+
+TFramePoint BoxClickPoint(const TSdlInputBoxHost& Host, const SDL_MouseButtonEvent& Button) {
+    return Host.MapPoint ? Host.MapPoint(Button.x, Button.y)
+                         : TFramePoint{Button.x, Button.y, true};
+}
+
 std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
                                           std::string_view SjisCaption, std::string_view SjisPrompt,
                                           std::string_view SjisProposed) {
@@ -131,11 +143,7 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
             Host.Present();
             Dirty = false;
         }
-        SDL_Event Event;
-        if (!SDL_WaitEventTimeout(&Event, 20)) {
-            if (Host.WhileWaiting) Host.WhileWaiting();
-            continue;
-        }
+        SDL_Event Event = WaitBoxEvent(Host);
         switch (Event.type) {
         case SDL_TEXTINPUT:
             TypeOver();
@@ -188,8 +196,7 @@ std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
             break;
         case SDL_MOUSEBUTTONUP: {
             if (Event.button.button != SDL_BUTTON_LEFT) break;
-            TFramePoint P = Host.MapPoint ? Host.MapPoint(Event.button.x, Event.button.y)
-                                          : TFramePoint{Event.button.x, Event.button.y, true};
+            TFramePoint P = BoxClickPoint(Host, Event.button);
             if (P.Inside && L.Field.Contains(P.X, P.Y)) {
                 Dirty = Selected;
                 Selected = false;

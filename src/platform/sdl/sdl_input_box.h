@@ -24,6 +24,11 @@ struct TSdlInputBoxHost {
     std::function<TFramePoint(int X, int Y)> MapPoint;
 };
 
+// The next event for a modal box, ticking the host's timers while none comes.
+SDL_Event WaitBoxEvent(const TSdlInputBoxHost& Host);
+// The client pixel a mouse button event of the window points at.
+TFramePoint BoxClickPoint(const TSdlInputBoxHost& Host, const SDL_MouseButtonEvent& Button);
+
 // The text entered (Shift-JIS), or nothing when cancelled or the window was closed.
 std::optional<std::string> RunSdlInputBox(const TSdlInputBoxHost& Host,
                                           std::string_view SjisCaption, std::string_view SjisPrompt,

@@ -163,11 +163,7 @@ size_t RunSdlMessageBox(const TSdlInputBoxHost& Host, TDialogKind Kind,
             Draw(Focus);
             Dirty = false;
         }
-        SDL_Event Event;
-        if (!SDL_WaitEventTimeout(&Event, 20)) {
-            if (Host.WhileWaiting) Host.WhileWaiting();
-            continue;
-        }
+        SDL_Event Event = WaitBoxEvent(Host);
         switch (Event.type) {
         case SDL_KEYDOWN:
             switch (Event.key.keysym.sym) {
@@ -189,8 +185,7 @@ size_t RunSdlMessageBox(const TSdlInputBoxHost& Host, TDialogKind Kind,
             break;
         case SDL_MOUSEBUTTONUP: {
             if (Event.button.button != SDL_BUTTON_LEFT) break;
-            TFramePoint P = Host.MapPoint ? Host.MapPoint(Event.button.x, Event.button.y)
-                                          : TFramePoint{Event.button.x, Event.button.y, true};
+            TFramePoint P = BoxClickPoint(Host, Event.button);
             for (size_t I = 0; P.Inside && I < L.Buttons.size(); ++I)
                 if (L.Buttons[I].Contains(P.X, P.Y)) Pressed = I;
             break;
