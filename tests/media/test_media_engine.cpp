@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/mixer/mixer_media.h"
 #include "platform/mixer/mixer_probe.h"
+#include "platform/mixer/stream_header.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,35 @@ TEST(MixerProbe, EveryFormatDecodesToItsLength) {
                     {"truncated.ogg", TErrorCode::Damaged}};
     for (const auto& Case : Failures)
         EXPECT_EQ(Probe.Duration(MediaPath(Case.Name)).Error().Code(), Case.Code) << Case.Name;
+}
+
+// Only a Vorbis stream at the mix's rate is timed from its header without decoding; any
+// other rate is resampled, and the resampler's frame count is only known by decoding.
+TEST(MixerProbe, ReadsTheVorbisRateFromTheFirstPageOnly) {
+    TResultOr<std::string> Ogg = ReadWholeFile(MediaPath("complete.ogg"));
+    TResultOr<std::string> Opus = ReadWholeFile(MediaPath("complete.opus"));
+    ASSERT_TRUE(Ogg && Opus);
+    const std::string Head = Ogg->substr(0, StreamHeaderBytes);
+    const size_t Packet = 27 + uint8_t(Head[26]);
+    auto With = [&](size_t At, std::string_view Bytes) {
+        std::string Changed = Head;
+        Changed.replace(At, Bytes.size(), Bytes);
+        return Changed;
+    };
+    struct {
+        const char* What;
+        std::string Bytes;
+        uint32_t Rate;
+    } Cases[] = {
+        {"the recording", Head, 44100},
+        {"the same at 22.05 kHz", With(Packet + 12, std::string("\x22\x56\0\0", 4)), 22050},
+        {"an Opus stream", Opus->substr(0, StreamHeaderBytes), 0},
+        {"a page that is not the stream's first", With(5, std::string(1, '\0')), 0},
+        {"a later Vorbis version", With(Packet + 7, "\x01"), 0},
+        {"cut before the rate", Head.substr(0, Packet + 14), 0},
+        {"empty", "", 0},
+    };
+    for (const auto& Case : Cases) EXPECT_EQ(VorbisSampleRate(Case.Bytes), Case.Rate) << Case.What;
 }
 
 TEST(MixerMedia, EveryFormatPlaysOnBothChannelsAndBrokenFilesAreRefused) {

@@ -1,10 +1,12 @@
 #include "platform/mixer/mixer_probe.h"
 
 #include "platform/files.h"
+#include "platform/mixer/stream_header.h"
 
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace narvo {
 
@@ -12,6 +14,16 @@ namespace {
 
 uint32_t MsFromSeconds(double Seconds) {
     return uint32_t(std::llround(std::max(0.0, Seconds) * 1000.0));
+}
+
+// The file's first bytes, as many as it has up to `Count`.
+std::string ReadHead(const std::string& Path, size_t Count) {
+    std::string Head(Count, '\0');
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File) return {};
+    Head.resize(std::fread(Head.data(), 1, Count, File));
+    std::fclose(File);
+    return Head;
 }
 
 // The engine refuses files without a single frame of sound, on both channels.
@@ -45,14 +57,22 @@ TResultOr<uint32_t> TMixerProbe::Measure(const std::string& Path) {
     }
     if (!Device_) return OpenError_;
 
-    // Opening as music checks the file the way the music channel will, and tells the
-    // length of tracks too long to decode here.
-    Mix_Music* Music = Mix_LoadMUS(Path.c_str());
-    if (!Music) return TResult::Failure(TErrorCode::Unsupported, Path + ": " + Mix_GetError());
-    double Declared = Mix_MusicDuration(Music);
-    Mix_FreeMusic(Music);
-    if (Declared > DecodeLimitSeconds) return MsFromSeconds(Declared);
-    if (Declared == 0) return NoSound(Path);
+    const std::string Head = ReadHead(Path, StreamHeaderBytes);
+    // A MIDI file declares no length: it is decoded whatever the music channel says, and
+    // asking it first would load the synthesizer's sound font once more.
+    if (!IsStandardMidi(Head)) {
+        // Opening as music checks the file the way the music channel will, and tells the
+        // length of tracks too long to decode here.
+        Mix_Music* Music = Mix_LoadMUS(Path.c_str());
+        if (!Music) return TResult::Failure(TErrorCode::Unsupported, Path + ": " + Mix_GetError());
+        double Declared = Mix_MusicDuration(Music);
+        Mix_FreeMusic(Music);
+        if (Declared > DecodeLimitSeconds) return MsFromSeconds(Declared);
+        if (Declared == 0) return NoSound(Path);
+        // An Ogg Vorbis file at the mix's rate declares its length in frames, from the
+        // last page, and decodes to exactly that many: decoding it would only cost time.
+        if (VorbisSampleRate(Head) == MixerFrequency) return MsFromSeconds(Declared);
+    }
 
     Mix_Chunk* Chunk = Mix_LoadWAV(Path.c_str());
     if (!Chunk) return TResult::Failure(TErrorCode::Unsupported, Path + ": " + Mix_GetError());

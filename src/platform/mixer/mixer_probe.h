@@ -1,7 +1,8 @@
 // How long media files play, found by decoding them once with the window engine's own
-// library (SDL2_mixer, at the same rate), for the headless engine of replays and tests:
-// a replay then ends music, loops it and waits for sounds at the virtual times the
-// window would. SDL's audio subsystem is opened on its dummy driver: nothing is heard.
+// library (SDL2_mixer, at the same rate), for the headless engine of replays and tests
+// (an Ogg Vorbis file at that rate is timed from the length it declares, which is what
+// it decodes to): a replay then ends music, loops it and waits for sounds at the virtual
+// times the window would. SDL's audio subsystem is opened on its dummy driver: nothing is heard.
 #pragma once
 
 #include "platform/media.h"
