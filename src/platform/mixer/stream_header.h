@@ -15,6 +15,8 @@ constexpr size_t StreamHeaderBytes = 27 + 255 + 30;
 uint32_t VorbisSampleRate(std::string_view Head);
 
 // True for a Standard MIDI File: its header chunk first.
-inline bool IsStandardMidi(std::string_view Head) { return Head.substr(0, 4) == "MThd"; }
+inline bool IsStandardMidi(std::string_view Head) {
+    return Head.substr(0, 4) == "MThd";
+}
 
 } // namespace narvo
