@@ -1,6 +1,6 @@
 // The media probe's look at a file's first bytes: any bytes, never a read past them, and
 // a rate only for what begins as an Ogg page.
-#include "platform/mixer/stream_header.h"
+#include "platform/stream_header.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -363,6 +363,12 @@ TEST(Package, DataDirectoryFollowsTheSettings) {
         {"", "story/"},
         {"DataDirectory=data\n", "data/"},
         {"DataDirectory=data\nAutoExtract=1\n", "story/"},
+        {"DataDirectory=save\\slot\\\n", "save/slot/"},
+        // A package may not send its saves out of its own folder.
+        {"DataDirectory=..\\..\\home\n", "story/"},
+        {"DataDirectory=data\\..\\..\n", "story/"},
+        {"DataDirectory=/tmp\n", "story/"},
+        {"DataDirectory=C:\\Saves\n", "story/"},
     };
     for (const auto& Case : Cases) {
         MakePackage(Dir / "story.nvp", Header(Case.Head) + StartPage("@rem\n"), {});

@@ -4,6 +4,8 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 
+#include <cstdio>
+
 namespace narvo {
 
 namespace {
@@ -58,10 +60,19 @@ bool TNarvoAccessControl::OpenPackage(const std::string& Path) {
     PackageDirectory = ExtractFileDir(Path);
     if (PackageDirectory.empty()) PackageDirectory = "./";
     std::string Setting = NarvoFile.ReadString("Narvo", "DataDirectory", "");
-    if (!Setting.empty())
+    // Saves, value files and the settings file are written there under names the work
+    // chooses, so a folder outside the package's (an absolute path, or ".." on the way)
+    // would let a package it came with overwrite any file of the reader's.
+    if (!Setting.empty() && IsSafeRelativeName(Setting)) {
         DataDirectory = WithSlash(PackageDirectory + WorkNameToRelativePath(Setting));
-    else
+    } else {
         DataDirectory = DataDirectoryOf(Path);
+        if (!Setting.empty())
+            std::fprintf(stderr,
+                         "narvo: the work's data folder \"%s\" leaves the package's folder; "
+                         "%s is used instead\n",
+                         SjisToUtf8(Setting).c_str(), DataDirectory.c_str());
+    }
     ExtractFiles(Path);
     Stack.ClearFrame();
     CommandCtrl.SetBookName(

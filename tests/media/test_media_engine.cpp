@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "platform/mixer/mixer_media.h"
 #include "platform/mixer/mixer_probe.h"
-#include "platform/mixer/stream_header.h"
+#include "platform/stream_header.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/mixer/mixer_probe.h"
 
 #include "platform/files.h"
-#include "platform/mixer/stream_header.h"
+#include "platform/stream_header.h"
 
 #include <SDL_mixer.h>
 

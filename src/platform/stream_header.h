@@ -1,4 +1,6 @@
-// What the first bytes of a media file say about its stream, read without a decoder.
+// What the first bytes of a media file say about its stream, read without a decoder:
+// plain byte checks, so that the probe of the headless engine can use them and a fuzz
+// target can run them without an audio library.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/mixer/stream_header.h"
+#include "platform/stream_header.h"
 
 namespace narvo {
 
