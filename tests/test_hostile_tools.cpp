@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 namespace narvo {
@@ -19,6 +21,29 @@ namespace fs = std::filesystem;
 
 size_t FilesIn(const std::string& Dir) {
     return size_t(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()));
+}
+
+void AppendBigEndian(std::string& Out, uint32_t V) {
+    for (int Shift = 24; Shift >= 0; Shift -= 8) Out.push_back(char(V >> Shift));
+}
+
+// A small PNG whose header declares W by H pixels, with a stream of zeros far too short
+// for them.
+std::string PngDeclaring(uint32_t W, uint32_t H) {
+    auto Chunk = [](const std::string& Type, const std::string& Data) {
+        std::string Out, Body = Type + Data;
+        AppendBigEndian(Out, uint32_t(Data.size()));
+        Out += Body;
+        AppendBigEndian(Out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Body.data()),
+                                            uInt(Body.size()))));
+        return Out;
+    };
+    std::string Header;
+    AppendBigEndian(Header, W);
+    AppendBigEndian(Header, H);
+    Header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", Header) +
+           Chunk("IDAT", ZlibOf(std::string(1 << 16, '\0'))) + Chunk("IEND", "");
 }
 
 TEST(HostileTools, EveryRefusalIsAnErrorWithAMessageAndNothingIsLeftBehind) {
@@ -44,6 +69,7 @@ TEST(HostileTools, EveryRefusalIsAnErrorWithAMessageAndNothingIsLeftBehind) {
     fs::create_directories(Dir / "pages");
     TPicture Small(64, 48, 0x00204060);
     ASSERT_TRUE(SavePngFile(Dir / "small.png", Small, nullptr));
+    WriteFile(Dir / "huge.png", PngDeclaring(8192, 8192));
 
     struct TCase {
         const char* Name;
@@ -115,6 +141,11 @@ TEST(HostileTools, EveryRefusalIsAnErrorWithAMessageAndNothingIsLeftBehind) {
          1,
          "lies outside",
          64 * MiB},
+        {"two small pictures declaring 64 Mpixels",
+         {"effect", "Fadein", Dir / "huge.png", Dir / "huge.png", Dir / "huge-frames"},
+         1,
+         "cannot decode",
+         512 * MiB},
         {"a text of endless pages",
          {"text", std::string(5000, '#'), Dir / "pages/p.png"},
          1,
@@ -140,8 +171,9 @@ TEST(HostileTools, EveryRefusalIsAnErrorWithAMessageAndNothingIsLeftBehind) {
     EXPECT_EQ(ReadFile(Dir / "directory.nvp"), DirectoryContainer({{"a", 0, "data EP", 0}}));
     EXPECT_EQ(FilesIn(Dir / "frames"), 13u);
     EXPECT_FALSE(fs::exists(Dir / "none"));
+    EXPECT_FALSE(fs::exists(Dir / "huge-frames"));
     EXPECT_EQ(FilesIn(Dir / "pages"), 100u);
-    EXPECT_EQ(FilesIn(Dir.Path()), 16u) << "a temporary file was left";
+    EXPECT_EQ(FilesIn(Dir.Path()), 17u) << "a temporary file was left";
 }
 
 } // namespace
