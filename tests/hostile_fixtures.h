@@ -119,6 +119,29 @@ inline std::string ZlibOf(std::string_view Data) {
     return Out;
 }
 
+// A small PNG whose header declares W by H pixels of 8-bit RGBA, whole and with every
+// checksum right, but with a stream of zeros far too short for that picture: what a
+// decoder makes of the header alone is what it will allocate.
+inline std::string PngDeclaring(uint32_t W, uint32_t H) {
+    using pkg_detail::StoreBE32;
+    auto Chunk = [](const std::string& Type, const std::string& Data) {
+        std::string Body = Type + Data;
+        std::string Out(4, '\0');
+        StoreBE32(reinterpret_cast<uint8_t*>(Out.data()), uint32_t(Data.size()));
+        Out += Body;
+        uint8_t Crc[4];
+        StoreBE32(Crc, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Body.data()),
+                                      uInt(Body.size()))));
+        return Out.append(reinterpret_cast<const char*>(Crc), 4);
+    };
+    std::string Header(8, '\0');
+    StoreBE32(reinterpret_cast<uint8_t*>(Header.data()), W);
+    StoreBE32(reinterpret_cast<uint8_t*>(Header.data()) + 4, H);
+    Header += std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", Header) +
+           Chunk("IDAT", ZlibOf(std::string(1 << 16, '\0'))) + Chunk("IEND", "");
+}
+
 // Bytes that do not compress.
 inline std::string Noise(size_t N) {
     std::string S(N, '\0');

@@ -32,20 +32,6 @@ namespace fs = std::filesystem;
 
 // --- Sizes taken on trust ------------------------------------------------------------------
 
-// A PNG of a header only: the picture it declares would take W * H * 4 bytes.
-std::string PngHeader(uint32_t W, uint32_t H) {
-    std::string Ihdr("IHDR", 4);
-    for (uint32_t V : {W, H})
-        for (int Shift = 24; Shift >= 0; Shift -= 8) Ihdr.push_back(char(V >> Shift));
-    Ihdr += std::string("\x08\x06\x00\x00\x00", 5);
-    uint32_t Crc =
-        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Ihdr.data()), uInt(Ihdr.size())));
-    std::string Out("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
-    Out += Ihdr;
-    for (int Shift = 24; Shift >= 0; Shift -= 8) Out.push_back(char(Crc >> Shift));
-    return Out + ZerosZlib(1 << 20);
-}
-
 // A BMP whose header declares W by H at 24 bits, with a few bytes of pixels.
 std::string BmpHeader(int32_t W, int32_t H) {
     TBytes B;
@@ -101,7 +87,7 @@ TEST(HostileFiles, DeclaredSizesAreRefusedBeforeAnythingIsAllocated) {
             // Decoders refuse the declared size before they make the picture.
             for (auto [W, H] : {std::pair{100000u, 100000u}, std::pair{20000u, 20000u}}) {
                 TLasGraphic G;
-                std::string Png = PngHeader(W, H);
+                std::string Png = PngDeclaring(W, H);
                 if (G.LoadPngBytes(Png.data(), Png.size()))
                     Wrong += "a PNG of " + std::to_string(W);
                 TBitmap Bitmap;

@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <filesystem>
 
 namespace narvo {
@@ -21,29 +19,6 @@ namespace fs = std::filesystem;
 
 size_t FilesIn(const std::string& Dir) {
     return size_t(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()));
-}
-
-void AppendBigEndian(std::string& Out, uint32_t V) {
-    for (int Shift = 24; Shift >= 0; Shift -= 8) Out.push_back(char(V >> Shift));
-}
-
-// A small PNG whose header declares W by H pixels, with a stream of zeros far too short
-// for them.
-std::string PngDeclaring(uint32_t W, uint32_t H) {
-    auto Chunk = [](const std::string& Type, const std::string& Data) {
-        std::string Out, Body = Type + Data;
-        AppendBigEndian(Out, uint32_t(Data.size()));
-        Out += Body;
-        AppendBigEndian(Out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(Body.data()),
-                                            uInt(Body.size()))));
-        return Out;
-    };
-    std::string Header;
-    AppendBigEndian(Header, W);
-    AppendBigEndian(Header, H);
-    Header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
-    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", Header) +
-           Chunk("IDAT", ZlibOf(std::string(1 << 16, '\0'))) + Chunk("IEND", "");
 }
 
 TEST(HostileTools, EveryRefusalIsAnErrorWithAMessageAndNothingIsLeftBehind) {

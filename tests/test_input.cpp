@@ -44,6 +44,14 @@ struct TInputPlay {
     std::string Text(const std::string& Name) const {
         return SjisToUtf8(ReadListString(Texts, Sjis(Name), "-"));
     }
+    // Where play went from a wait on page "p" that may lead to page "out":
+    // "after@TIME" when it went on after the wait on "p", "out@TIME" when it went to
+    // "out", empty when neither.
+    std::string WhereItWent() const {
+        if (int64_t T = TimeOf("b/p @StringCtrl"); T >= 0) return "after@" + std::to_string(T);
+        if (int64_t T = TimeOf("b/out"); T >= 0) return "out@" + std::to_string(T);
+        return "";
+    }
     // The time at which the first command of that page ran ("BOOK/PAGE"), or -1.
     int64_t TimeOf(const std::string& Where) const {
         for (const std::string& Line : Trace) {
@@ -218,10 +226,7 @@ TEST(Waits, WhatEndsEachKindOfWait) {
         TInputPlay Run = Work.Play(Page("p", C.Items + C.Wait + "@Wait\n" + SetText("r", "after")) +
                                        Page("out", SetText("r", "out")),
                                    Options);
-        std::string Got;
-        if (int64_t T = Run.TimeOf("b/out"); T >= 0) Got = "out@" + std::to_string(T);
-        if (int64_t T = Run.TimeOf("b/p @StringCtrl"); T >= 0) Got = "after@" + std::to_string(T);
-        EXPECT_EQ(Got, C.Expected);
+        EXPECT_EQ(Run.WhereItWent(), C.Expected);
         EXPECT_EQ(Run.Finished, !C.Expected.empty());
     }
 }
@@ -265,10 +270,7 @@ TEST(Waits, InputWhileAMessageIsRevealed) {
                                     SetText("r", "after")) +
                           Page("out", SetText("r", "out")),
                       Options);
-        std::string Got;
-        if (int64_t T = Run.TimeOf("b/out"); T >= 0) Got = "out@" + std::to_string(T);
-        if (int64_t T = Run.TimeOf("b/p @StringCtrl"); T >= 0) Got = "after@" + std::to_string(T);
-        EXPECT_EQ(Got, C.Expected);
+        EXPECT_EQ(Run.WhereItWent(), C.Expected);
     }
 }
 
